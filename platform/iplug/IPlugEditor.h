@@ -1,0 +1,25 @@
+#pragma once
+
+namespace Orvo
+{
+
+// What the plugin base needs of an editor, whatever draws it. The base owns
+// the editor from the moment it is attached and destroys it with the plugin.
+// main thread, unless stated
+class IPlugEditor
+{
+public:
+    virtual ~IPlugEditor() = default;
+
+    // Size of the editor surface in pixels.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+
+    // Moves the control bound to parameter paramIdx to the normalised position
+    // (0 to 1) and marks it for redraw. Called when the host, a preset or a
+    // restored state changes a parameter; must not call back into the plugin.
+    // any thread, plugin lock held
+    virtual void setParameterFromPlug(int paramIdx, double normalized) = 0;
+};
+
+} // namespace Orvo
