@@ -2,6 +2,7 @@
 
 #include "platform/graphics/IColor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,10 +24,10 @@ public:
 
     uint8_t* data() { return pixels_.data(); }
     const uint8_t* data() const { return pixels_.data(); }
-    uint8_t* row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_ * 4; }
+    uint8_t* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_ * 4; }
     const uint8_t* row(int y) const
     {
-        return pixels_.data() + static_cast<size_t>(y) * width_ * 4;
+        return pixels_.data() + static_cast<std::size_t>(y) * width_ * 4;
     }
 
     // Unchecked access: 0 <= x < width, 0 <= y < height.
