@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/iplug/IPlugBase.h"
+#include "platform/iplug/IPlugEditor.h"
+
+#include <memory>
+
+namespace Orvo
+{
+
+// Builds the plugin's editor: the panel, the knob strips and the ten knobs
+// bound to the parameters of plug. Null when this build has no editor.
+// main thread, during the plugin's construction
+std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug);
+
+} // namespace Orvo

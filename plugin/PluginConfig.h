@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/iplug/IPlugConfig.h"
+
+namespace Orvo
+{
+
+// The identity of OrvoVedidizOredevodur as the plugin base and every format
+// adapter see it.
+inline constexpr IPlugConfig kPluginConfig{
+    .effectName = "OrvoVedidizOredevodur",
+    .productName = "",
+    .manufacturerName = "Orvo Audio",
+    .vendorUrl = "https://orvo-audio.example",
+    .vendorEmail = "support@orvo-audio.example",
+    .manufacturerCode = fourCharCode('Q', 'r', 'i', 'x'),
+    .pluginCode = fourCharCode('3', 't', 'p', 'x'),
+    .vendorVersion = 0x00010000,
+    .channelIOs = "1-1",
+    .latency = 0,
+    .tail = 0,
+    .isInstrument = false,
+    .doesMidi = false,
+    .sidechainChannels = 0,
+    .numParams = 10,
+    .numPresets = 2,
+};
+
+static_assert(kPluginConfig.manufacturerCode == 0x51726978);
+static_assert(kPluginConfig.pluginCode == 0x33747078);
+
+} // namespace Orvo
