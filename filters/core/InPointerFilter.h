@@ -1,0 +1,95 @@
+#pragma once
+
+#include "filters/core/TypedBaseFilter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace Orvo {
+
+// Source endpoint: each pass copies the next block of every channel of a caller-owned array onto
+// its output ports, and zeros once the array is exhausted. Never writes to the array.
+template <typename SampleType>
+class InPointerFilter : public TypedBaseFilter<SampleType>
+{
+public:
+    // The array is rows x columns elements stored row after row: planar means one row per
+    // channel (channelCount = rows, length = columns), interleaved one row per frame
+    // (length = rows, channelCount = columns).
+    InPointerFilter(const SampleType* buffer, std::int32_t rows, std::int64_t columns,
+                    bool interleaved);
+    ~InPointerFilter() override = default;
+
+    // audio thread: points at another array of `length` samples per channel, same channel count
+    // and layout, and starts reading it at sample 0. The array must stay valid until the last
+    // pass that reads it.
+    void attachBuffer(const SampleType* buffer, std::int64_t length);
+
+protected:
+    void computeBlock(std::int64_t size) override;
+
+    std::int64_t position = 0;
+    const SampleType* buffer;
+    std::int64_t length;
+    std::int32_t channelCount;
+    bool interleaved;
+};
+
+template <typename SampleType>
+InPointerFilter<SampleType>::InPointerFilter(const SampleType* buffer, std::int32_t rows,
+                                             std::int64_t columns, bool interleaved)
+    : TypedBaseFilter<SampleType>(0, interleaved ? static_cast<std::int32_t>(columns) : rows),
+      buffer(buffer), length(interleaved ? rows : columns),
+      channelCount(interleaved ? static_cast<std::int32_t>(columns) : rows),
+      interleaved(interleaved)
+{
+}
+
+template <typename SampleType>
+void InPointerFilter<SampleType>::attachBuffer(const SampleType* buffer, std::int64_t length)
+{
+    this->buffer = buffer;
+    this->length = length;
+    position = 0;
+}
+
+template <typename SampleType>
+void InPointerFilter<SampleType>::computeBlock(std::int64_t size)
+{
+    if (!interleaved)
+    {
+        const std::int64_t n = std::clamp(length - position, std::int64_t{0}, size);
+        for (std::int32_t c = 0; c < channelCount; ++c)
+        {
+            SampleType* output = this->outputs[static_cast<std::size_t>(c)];
+            if (n > 0)
+            {
+                std::memcpy(output, buffer + c * length + position,
+                            static_cast<std::size_t>(n) * sizeof(SampleType));
+            }
+            std::fill(output + n, output + size, SampleType{});
+        }
+    }
+    else
+    {
+        for (std::int64_t i = 0; i < size; ++i)
+        {
+            if (position + i >= length)
+            {
+                this->clearOutputs(i, size);
+                break;
+            }
+            const SampleType* frame = buffer + (position + i) * channelCount;
+            for (std::int32_t c = 0; c < channelCount; ++c)
+            {
+                this->outputs[static_cast<std::size_t>(c)][i] = frame[c];
+            }
+        }
+    }
+    position += size;
+}
+
+extern template class InPointerFilter<double>;
+
+} // namespace Orvo

@@ -1,0 +1,317 @@
+#pragma once
+
+#include "filters/core/BaseFilter.h"
+#include "filters/core/SampleConversion.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Orvo {
+
+// A filter with sample buffers of type SampleType behind its ports. Before computeBlock runs,
+// inputs[p][-inputHistoryLength .. block) and outputs[p][-outputHistoryLength .. size) are
+// valid; the negative indices hold the end of the previous block of that buffer, or zeros after
+// the buffers were discarded.
+//
+// Own arrays keep their allocated size apart from the last block length, so after a
+// reinitialize() or a shorter block a pass no longer than an earlier one allocates nothing.
+template <typename SampleType>
+class TypedBaseFilter : public BaseFilter
+{
+public:
+    using DataType = SampleType;
+
+    TypedBaseFilter(std::int32_t inputPortCount, std::int32_t outputPortCount);
+    ~TypedBaseFilter() override = default;
+
+    // main thread: both may allocate; every array of that side is dropped when the count
+    // changes.
+    void setInputPortCount(std::int32_t count) override;
+    void setOutputPortCount(std::int32_t count) override;
+    std::int32_t sampleTypeIndex() const final { return sampleTypeIndexOf<SampleType>(); }
+    void reinitialize() override;
+
+protected:
+    void computeBlock(std::int64_t /*size*/) override {}
+    void gatherInputs(std::int64_t size) override;
+    void prepareOutputBuffers(std::int64_t size) override;
+
+    // How many input samples a filter that maps input sample n to output sample n may read in
+    // a block of `size` outputs. Equal to `size` whenever input and output rates agree; smaller
+    // only in a graph whose rates make this filter ask for fewer inputs than it outputs.
+    std::int64_t readableInputSize(std::int64_t size) const
+    {
+        return std::min(size, inputBlockSize);
+    }
+    // Sets outputs[p][from .. size) of every output port to zero.
+    void clearOutputs(std::int64_t from, std::int64_t size);
+
+    std::vector<std::vector<SampleType>> inputStorage;
+    std::vector<const SampleType*> inputs;
+    std::vector<std::int64_t> inputBufferLengths;
+    std::vector<std::vector<SampleType>> outputStorage;
+    std::vector<SampleType*> outputs;
+    std::vector<std::int64_t> outputBufferLengths;
+    // Samples readable on every input port in the current pass (the input block size).
+    std::int64_t inputBlockSize = 0;
+
+private:
+    template <typename Other>
+    friend class TypedBaseFilter;
+
+    struct SourceBlock
+    {
+        const void* samples = nullptr;
+        std::int64_t length = 0;
+        std::int32_t typeIndex = -1; // -1: unknown type, not converted
+    };
+
+    static SourceBlock sourceBlock(const BaseFilter& source, std::int32_t port);
+    static SampleType* prepareArray(std::vector<SampleType>& storage, std::int64_t& lastLength,
+                                    std::int64_t history, std::int64_t size);
+    static void checkSourceLength(std::int32_t port, std::int64_t available, std::int64_t size);
+};
+
+template <typename SampleType>
+TypedBaseFilter<SampleType>::TypedBaseFilter(std::int32_t inputPortCount,
+                                             std::int32_t outputPortCount)
+    : BaseFilter(inputPortCount, outputPortCount),
+      inputStorage(static_cast<std::size_t>(this->inputPortCount)),
+      inputs(static_cast<std::size_t>(this->inputPortCount), nullptr),
+      inputBufferLengths(static_cast<std::size_t>(this->inputPortCount), 0),
+      outputStorage(static_cast<std::size_t>(this->outputPortCount)),
+      outputs(static_cast<std::size_t>(this->outputPortCount), nullptr),
+      outputBufferLengths(static_cast<std::size_t>(this->outputPortCount), 0)
+{
+    typedBuffers = true;
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::setInputPortCount(std::int32_t count)
+{
+    if (count == inputPortCount)
+    {
+        return;
+    }
+    // Build the new sequences first: an allocation failure then leaves the filter as it was.
+    // A negative count builds empty ones and is refused by the base before anything changes.
+    const auto entries = static_cast<std::size_t>(std::max(count, std::int32_t{0}));
+    std::vector<std::vector<SampleType>> storage(entries);
+    std::vector<const SampleType*> pointers(entries, nullptr);
+    std::vector<std::int64_t> lengths(entries, 0);
+    BaseFilter::setInputPortCount(count);
+    inputStorage.swap(storage);
+    inputs.swap(pointers);
+    inputBufferLengths.swap(lengths);
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::setOutputPortCount(std::int32_t count)
+{
+    if (count == outputPortCount)
+    {
+        return;
+    }
+    const auto entries = static_cast<std::size_t>(std::max(count, std::int32_t{0}));
+    std::vector<std::vector<SampleType>> storage(entries);
+    std::vector<SampleType*> pointers(entries, nullptr);
+    std::vector<std::int64_t> lengths(entries, 0);
+    BaseFilter::setOutputPortCount(count);
+    outputStorage.swap(storage);
+    outputs.swap(pointers);
+    outputBufferLengths.swap(lengths);
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::reinitialize()
+{
+    // Length 0 makes the next pass start every own array with zero history; the arrays
+    // themselves are kept so that the next pass does not have to allocate again.
+    std::fill(inputs.begin(), inputs.end(), nullptr);
+    std::fill(inputBufferLengths.begin(), inputBufferLengths.end(), 0);
+    std::fill(outputs.begin(), outputs.end(), nullptr);
+    std::fill(outputBufferLengths.begin(), outputBufferLengths.end(), 0);
+    inputBlockSize = 0;
+    BaseFilter::reinitialize();
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::gatherInputs(std::int64_t size)
+{
+    inputBlockSize = size;
+    for (std::int32_t port = 0; port < inputPortCount; ++port)
+    {
+        const auto p = static_cast<std::size_t>(port);
+        const InputConnection& connection = inputConnections[p];
+        const BaseFilter& source = *connection.source;
+        const std::int32_t sourcePort = connection.sourceOutputPort;
+        if (sourcePort >= source.outputPortCount)
+        {
+            // The source lost that port after the connection was made.
+            throw std::runtime_error("Output port does not exist for this filter");
+        }
+        const SourceBlock block = sourceBlock(source, sourcePort);
+
+        if (block.typeIndex >= 0 && block.typeIndex == sampleTypeIndex() &&
+            source.getOutputHistoryLength() >= inputHistoryLength)
+        {
+            checkSourceLength(port, block.length, size);
+            inputs[p] = static_cast<const SampleType*>(block.samples);
+            // Should the port ever need its own array again, its history must not be taken
+            // from the source's array: start it from zeros.
+            inputBufferLengths[p] = 0;
+            continue;
+        }
+
+        if (block.typeIndex >= 0)
+        {
+            checkSourceLength(port, block.length, size);
+        }
+        SampleType* destination =
+            prepareArray(inputStorage[p], inputBufferLengths[p], inputHistoryLength, size);
+        inputs[p] = destination;
+        switch (block.typeIndex)
+        {
+        case 0:
+            convertSamples(static_cast<const std::int16_t*>(block.samples), destination, size, 0,
+                           1);
+            break;
+        case 1:
+            convertSamples(static_cast<const std::int32_t*>(block.samples), destination, size, 0,
+                           1);
+            break;
+        case 2:
+            convertSamples(static_cast<const std::int64_t*>(block.samples), destination, size, 0,
+                           1);
+            break;
+        case 3:
+            convertSamples(static_cast<const float*>(block.samples), destination, size, 0, 1);
+            break;
+        case 4:
+            convertSamples(static_cast<const double*>(block.samples), destination, size, 0, 1);
+            break;
+        default:
+            break; // unknown sample type: the array keeps what it held
+        }
+    }
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::prepareOutputBuffers(std::int64_t size)
+{
+    for (std::size_t p = 0; p < outputs.size(); ++p)
+    {
+        outputs[p] =
+            prepareArray(outputStorage[p], outputBufferLengths[p], outputHistoryLength, size);
+    }
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::clearOutputs(std::int64_t from, std::int64_t size)
+{
+    if (from >= size)
+    {
+        return;
+    }
+    for (SampleType* output : outputs)
+    {
+        std::fill(output + from, output + size, SampleType{});
+    }
+}
+
+template <typename SampleType>
+typename TypedBaseFilter<SampleType>::SourceBlock
+TypedBaseFilter<SampleType>::sourceBlock(const BaseFilter& source, std::int32_t port)
+{
+    if (!source.typedBuffers)
+    {
+        return {};
+    }
+    // typedBuffers and the final sampleTypeIndex() together guarantee the dynamic type.
+    const auto p = static_cast<std::size_t>(port);
+    const auto from = [p](const auto* typed, std::int32_t index) {
+        return SourceBlock{typed->outputs[p], typed->outputBufferLengths[p], index};
+    };
+    switch (source.sampleTypeIndex())
+    {
+    case 0:
+        return from(static_cast<const TypedBaseFilter<std::int16_t>*>(&source), 0);
+    case 1:
+        return from(static_cast<const TypedBaseFilter<std::int32_t>*>(&source), 1);
+    case 2:
+        return from(static_cast<const TypedBaseFilter<std::int64_t>*>(&source), 2);
+    case 3:
+        return from(static_cast<const TypedBaseFilter<float>*>(&source), 3);
+    case 4:
+        return from(static_cast<const TypedBaseFilter<double>*>(&source), 4);
+    default:
+        return {};
+    }
+}
+
+template <typename SampleType>
+SampleType* TypedBaseFilter<SampleType>::prepareArray(std::vector<SampleType>& storage,
+                                                      std::int64_t& lastLength,
+                                                      std::int64_t history, std::int64_t size)
+{
+    const auto oldSize = static_cast<std::int64_t>(storage.size());
+    // Sample j - history of the new block is sample j - history + lastLength of the previous
+    // one. Reading ascending is safe in place: the source index is lastLength ahead.
+    const auto historyAt = [&](std::int64_t j) {
+        const std::int64_t from = j + lastLength;
+        return lastLength > 0 && from < oldSize ? storage[static_cast<std::size_t>(from)]
+                                                : SampleType{};
+    };
+
+    constexpr std::int64_t maxElements =
+        std::numeric_limits<std::ptrdiff_t>::max() / static_cast<std::int64_t>(sizeof(SampleType));
+    if (history > maxElements || size > maxElements - history)
+    {
+        throw std::bad_alloc(); // the byte size would not fit: as good as a failed allocation
+    }
+    const std::int64_t needed = history + size;
+
+    if (oldSize < needed)
+    {
+        std::vector<SampleType> fresh(static_cast<std::size_t>(needed)); // may throw bad_alloc
+        for (std::int64_t j = 0; j < history; ++j)
+        {
+            fresh[static_cast<std::size_t>(j)] = historyAt(j);
+        }
+        storage.swap(fresh);
+    }
+    else
+    {
+        for (std::int64_t j = 0; j < history; ++j)
+        {
+            storage[static_cast<std::size_t>(j)] = historyAt(j);
+        }
+    }
+    lastLength = size;
+    return storage.data() + history;
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::checkSourceLength(std::int32_t port, std::int64_t available,
+                                                    std::int64_t size)
+{
+    // Possible only when rates disagree between two paths to one source: the source was
+    // computed for a shorter block by an earlier request of this pass.
+    if (size > available)
+    {
+        throw std::runtime_error("Input port " + boost::lexical_cast<std::string>(port) +
+                                 " needs more samples than its source computed in this pass");
+    }
+}
+
+extern template class TypedBaseFilter<double>;
+
+} // namespace Orvo

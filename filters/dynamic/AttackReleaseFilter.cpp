@@ -1,0 +1,7 @@
+#include "filters/dynamic/AttackReleaseFilter.h"
+
+namespace Orvo {
+
+template class AttackReleaseFilter<double>;
+
+} // namespace Orvo

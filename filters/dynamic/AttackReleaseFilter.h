@@ -1,0 +1,96 @@
+#pragma once
+
+#include "filters/core/TypedBaseFilter.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace Orvo {
+
+// One-pole smoother with two speeds: per sample, the release factor while the input is below
+// the previous output, the attack factor otherwise (ties included):
+// y[n] = (1 - f) * x[n] + f * y[n-1]. A factor of 0 follows the input, 1 holds the output.
+template <typename SampleType>
+class AttackReleaseFilter : public TypedBaseFilter<SampleType>
+{
+public:
+    explicit AttackReleaseFilter(std::int32_t channelCount);
+    ~AttackReleaseFilter() override = default;
+
+    // Factors in [0, 1]; used from the next block. Throw std::out_of_range otherwise (NaN as
+    // below 0) and keep the previous factor.
+    void setAttack(double attack);
+    void setRelease(double release);
+
+protected:
+    void computeBlock(std::int64_t size) override;
+
+    double attack = 1.0;
+    double release = 1.0;
+};
+
+template <typename SampleType>
+AttackReleaseFilter<SampleType>::AttackReleaseFilter(std::int32_t channelCount)
+    : TypedBaseFilter<SampleType>(channelCount, channelCount)
+{
+    this->outputHistoryLength = 1;
+}
+
+template <typename SampleType>
+void AttackReleaseFilter<SampleType>::setAttack(double attack)
+{
+    if (!(attack >= 0.0))
+    {
+        throw std::out_of_range("Attack factor must be positive value");
+    }
+    if (attack > 1.0)
+    {
+        throw std::out_of_range("Attack factor must be less than 1");
+    }
+    this->attack = attack;
+}
+
+template <typename SampleType>
+void AttackReleaseFilter<SampleType>::setRelease(double release)
+{
+    if (!(release >= 0.0))
+    {
+        throw std::out_of_range("Release factor must be positive value");
+    }
+    if (release > 1.0)
+    {
+        throw std::out_of_range("Release factor must be less than 1");
+    }
+    this->release = release;
+}
+
+template <typename SampleType>
+void AttackReleaseFilter<SampleType>::computeBlock(std::int64_t size)
+{
+    const SampleType attackFactor = static_cast<SampleType>(attack);
+    const SampleType releaseFactor = static_cast<SampleType>(release);
+    // 1 - f takes one of two values; forming both once gives the same bits as per sample.
+    const SampleType oneMinusAttack = SampleType(1) - attackFactor;
+    const SampleType oneMinusRelease = SampleType(1) - releaseFactor;
+    const std::int64_t readable = this->readableInputSize(size);
+    for (std::int32_t c = 0; c < this->inputPortCount; ++c)
+    {
+        const SampleType* x = this->inputs[static_cast<std::size_t>(c)];
+        SampleType* y = this->outputs[static_cast<std::size_t>(c)];
+        SampleType previous = y[-1];
+        for (std::int64_t n = 0; n < readable; ++n)
+        {
+            const SampleType input = x[n];
+            const bool falling = input < previous;
+            const SampleType f = falling ? releaseFactor : attackFactor;
+            const SampleType oneMinusF = falling ? oneMinusRelease : oneMinusAttack;
+            previous = oneMinusF * input + f * previous;
+            y[n] = previous;
+        }
+    }
+    this->clearOutputs(readable, size);
+}
+
+extern template class AttackReleaseFilter<double>;
+
+} // namespace Orvo

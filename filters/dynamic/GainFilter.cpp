@@ -1,0 +1,7 @@
+#include "filters/dynamic/GainFilter.h"
+
+namespace Orvo {
+
+template class GainFilter<double>;
+
+} // namespace Orvo

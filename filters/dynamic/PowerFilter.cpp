@@ -1,0 +1,7 @@
+#include "filters/dynamic/PowerFilter.h"
+
+namespace Orvo {
+
+template class PowerFilter<double>;
+
+} // namespace Orvo

@@ -1,0 +1,7 @@
+#include "filters/tools/DryWetFilter.h"
+
+namespace Orvo {
+
+template class DryWetFilter<double>;
+
+} // namespace Orvo

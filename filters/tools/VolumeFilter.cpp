@@ -1,0 +1,7 @@
+#include "filters/tools/VolumeFilter.h"
+
+namespace Orvo {
+
+template class VolumeFilter<double>;
+
+} // namespace Orvo
