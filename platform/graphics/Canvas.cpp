@@ -183,11 +183,7 @@ bool Canvas::drawText(const IText& style, const IRect& rect, std::string_view te
     if (text.empty())
         return true;
 
-    int left = rect.L;
-    if (style.align == IText::Align::Center)
-        left = rect.L + (rect.width() - layout.width) / 2;
-    else if (style.align == IText::Align::Far)
-        left = rect.R - layout.width;
+    const int left = alignedLeft(style, rect, layout.width);
     const int baseline = rect.T + layout.ascender;
     const IRect area = rect.intersect(clip_);
     const float opacity = style.color.A / 255.0f;
@@ -213,6 +209,21 @@ bool Canvas::drawText(const IText& style, const IRect& rect, std::string_view te
 int Canvas::measureText(const IText& style, std::string_view text)
 {
     return FontCache::instance().layout(style, text).width;
+}
+
+int Canvas::alignedLeft(const IText& style, const IRect& rect, int textWidth)
+{
+    switch (style.align)
+    {
+    case IText::Align::Center:
+        // Floor division keeps an odd leftover pixel on the right for any sign.
+        return rect.L + static_cast<int>(std::floor((rect.width() - textWidth) / 2.0));
+    case IText::Align::Far:
+        return rect.R - textWidth;
+    case IText::Align::Near:
+        break;
+    }
+    return rect.L;
 }
 
 void Canvas::savePng(const std::string& path) const

@@ -71,6 +71,8 @@ public:
     bool drawText(const IText& style, const IRect& rect, std::string_view text);
     // Width in pixels the text would take in the style; 0 without a font.
     static int measureText(const IText& style, std::string_view text);
+    // Left edge of a text textWidth wide, aligned in rect as the style says.
+    static int alignedLeft(const IText& style, const IRect& rect, int textWidth);
 
     // Writes the surface as a PNG file; throws as writePng.
     void savePng(const std::string& path) const;

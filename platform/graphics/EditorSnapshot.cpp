@@ -1,0 +1,27 @@
+#include "platform/graphics/EditorSnapshot.h"
+
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/PngCodec.h"
+#include "platform/iplug/IPlugBase.h"
+
+#include <stdexcept>
+
+namespace Orvo
+{
+
+RgbaImage renderEditor(IPlugBase& plug)
+{
+    auto* graphics = dynamic_cast<IGraphics*>(plug.getGUI());
+    if (!graphics)
+        throw std::runtime_error("the plugin has no editor of this graphics layer");
+    plug.redrawParamControls();
+    graphics->drawAll();
+    return graphics->surface().image();
+}
+
+void renderEditorPng(IPlugBase& plug, const std::string& path)
+{
+    writePng(path, renderEditor(plug));
+}
+
+} // namespace Orvo

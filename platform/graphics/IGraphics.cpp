@@ -1,0 +1,269 @@
+#include "platform/graphics/IGraphics.h"
+
+#include "platform/graphics/IBitmapControl.h"
+#include "platform/graphics/PngCodec.h"
+#include "platform/iplug/IPlugBase.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+
+namespace Orvo
+{
+
+namespace
+{
+
+bool endsWithPng(const char* name)
+{
+    const size_t n = name ? std::strlen(name) : 0;
+    if (n < 3)
+        return false;
+    const char* tail = name + n - 3;
+    return std::tolower(static_cast<unsigned char>(tail[0])) == 'p' &&
+           std::tolower(static_cast<unsigned char>(tail[1])) == 'n' &&
+           std::tolower(static_cast<unsigned char>(tail[2])) == 'g';
+}
+
+} // namespace
+
+IGraphics::IGraphics(IPlugBase& plug, int width, int height, ResourceFinder findResource)
+    : plug_(plug), findResource_(findResource), canvas_(width, height, kColorBlack)
+{
+}
+
+IGraphics::~IGraphics() = default;
+
+void IGraphics::setParameterFromPlug(int paramIdx, double normalized)
+{
+    for (const auto& c : controls_)
+        if (c->paramIdx() == paramIdx)
+            c->setValueFromPlug(normalized);
+}
+
+IBitmap IGraphics::loadImage(int id, const char* name, int frameCount)
+{
+    if (!endsWithPng(name) || frameCount < 1)
+        return {};
+    std::shared_ptr<const RgbaImage>& image = images_[id];
+    if (!image)
+    {
+        const std::span<const uint8_t> bytes =
+            findResource_ ? findResource_(id) : std::span<const uint8_t>{};
+        if (bytes.empty())
+        {
+            images_.erase(id);
+            return {};
+        }
+        try
+        {
+            image = std::make_shared<const RgbaImage>(decodePng(bytes));
+        }
+        catch (const std::runtime_error&)
+        {
+            // A damaged image must not take the host down with the editor.
+            images_.erase(id);
+            return {};
+        }
+    }
+    return {image, image->width(), image->height(), frameCount};
+}
+
+int IGraphics::attachControl(std::unique_ptr<IControl> control)
+{
+    control->setGraphics(this);
+    control->setDirty();
+    controls_.push_back(std::move(control));
+    return numControls() - 1;
+}
+
+int IGraphics::attachBackground(int id, const char* name)
+{
+    const IBitmap bitmap = loadImage(id, name, 1);
+    auto background = std::make_unique<IBitmapControl>(plug_, 0, 0, -1, bitmap, BlendMode::Copy);
+    background->setGraphics(this);
+    controls_.insert(controls_.begin(), std::move(background));
+    return 0;
+}
+
+IControl* IGraphics::control(int index) const
+{
+    return index >= 0 && index < numControls() ? controls_[index].get() : nullptr;
+}
+
+IControl* IGraphics::controlAt(int x, int y) const
+{
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
+        if ((*it)->isHit(x, y))
+            return it->get();
+    return nullptr;
+}
+
+bool IGraphics::isDirty() const
+{
+    return entryDirty_ ||
+           std::any_of(controls_.begin(), controls_.end(), [](const auto& c) { return c->isDirty(); });
+}
+
+IRect IGraphics::draw()
+{
+    IRect region;
+    if (entryDirty_)
+        region = region.unite(entry_.rect());
+    for (const auto& c : controls_)
+        if (c->isDirty())
+            region = region.unite(c->rect());
+    region = region.intersect(canvas_.bounds());
+    // Flags are cleared before drawing: a control moved by the plugin while
+    // this draws stays marked for the next pass.
+    entryDirty_ = false;
+    for (const auto& c : controls_)
+        if (c->rect().intersects(region))
+            c->clearDirty();
+    if (region.empty())
+        return {};
+
+    canvas_.setClip(region);
+    // Whatever no control covers shows black, not the previous picture.
+    canvas_.clear(kColorBlack);
+    for (const auto& c : controls_)
+        if (c->rect().intersects(region))
+            c->draw(canvas_);
+    if (entry_.isOpen() && entry_.rect().intersects(region))
+        entry_.draw(canvas_);
+    canvas_.resetClip();
+    return region;
+}
+
+void IGraphics::drawAll()
+{
+    setAllDirty();
+    draw();
+}
+
+void IGraphics::setAllDirty()
+{
+    for (const auto& c : controls_)
+        c->setDirty();
+    entryDirty_ = true;
+}
+
+void IGraphics::savePng(const std::string& path) const
+{
+    canvas_.savePng(path);
+}
+
+bool IGraphics::onMouseDown(int x, int y, const IMouseMod& mod)
+{
+    if (entry_.isOpen())
+    {
+        if (entry_.rect().contains(x, y))
+            return true;
+        closeEntry();
+    }
+    IControl* c = controlAt(x, y);
+    captured_ = c;
+    if (!c)
+        return false;
+    if (c->paramIdx() >= 0)
+        plug_.beginInformHostOfParamChange(c->paramIdx());
+    c->onMouseDown(x, y, mod);
+    return true;
+}
+
+void IGraphics::onMouseDrag(int x, int y, int dX, int dY, const IMouseMod& mod)
+{
+    if (captured_ && !entry_.isOpen())
+        captured_->onMouseDrag(x, y, dX, dY, mod);
+}
+
+void IGraphics::onMouseUp(int x, int y, const IMouseMod& mod)
+{
+    IControl* c = captured_;
+    captured_ = nullptr;
+    if (!c)
+        return;
+    c->onMouseUp(x, y, mod);
+    if (c->paramIdx() >= 0)
+        plug_.endInformHostOfParamChange(c->paramIdx());
+}
+
+void IGraphics::onMouseDblClick(int x, int y, const IMouseMod& mod)
+{
+    if (entry_.isOpen())
+        return;
+    if (IControl* c = controlAt(x, y))
+        c->onMouseDblClick(x, y, mod);
+}
+
+void IGraphics::onMouseWheel(int x, int y, const IMouseMod& mod, float d)
+{
+    if (entry_.isOpen())
+        return;
+    IControl* c = controlAt(x, y);
+    if (!c || c->paramIdx() < 0)
+        return;
+    plug_.beginInformHostOfParamChange(c->paramIdx());
+    c->onMouseWheel(x, y, mod, d);
+    plug_.endInformHostOfParamChange(c->paramIdx());
+}
+
+bool IGraphics::onKeyDown(const IKeyPress& key)
+{
+    if (!entry_.isOpen())
+        return false;
+    switch (entry_.onKey(key))
+    {
+    case ITextEntry::KeyResult::Ignored:
+        return false;
+    case ITextEntry::KeyResult::Edited:
+        entryDirty_ = true;
+        return true;
+    case ITextEntry::KeyResult::Confirmed:
+        confirmEntry();
+        return true;
+    case ITextEntry::KeyResult::Cancelled:
+        closeEntry();
+        return true;
+    }
+    return false;
+}
+
+void IGraphics::promptUserInput(IControl& control, const IRect& rect)
+{
+    const IParam* param = plug_.getParam(control.paramIdx());
+    if (!param)
+        return;
+    char text[128] = {};
+    param->getDisplayText(text, sizeof text);
+    if (entry_.isOpen())
+        closeEntry();
+    entry_.open(control, rect, control.text(), text);
+    entryDirty_ = true;
+}
+
+void IGraphics::closeEntry()
+{
+    if (IControl* c = entry_.control())
+        c->setDirty();
+    entryDirty_ = true;
+    entry_.close();
+}
+
+void IGraphics::confirmEntry()
+{
+    IControl* c = entry_.control();
+    const std::optional<double> typed = ITextEntry::parseNumber(entry_.text());
+    closeEntry();
+    const IParam* param = c ? plug_.getParam(c->paramIdx()) : nullptr;
+    if (!param || !typed)
+        return;
+    const double plain = std::clamp(*typed, param->min(), param->max());
+    // A typed value is one complete edit for the host, like a wheel step.
+    plug_.beginInformHostOfParamChange(c->paramIdx());
+    c->setValueFromUser(param->toNormalized(plain));
+    plug_.endInformHostOfParamChange(c->paramIdx());
+}
+
+} // namespace Orvo

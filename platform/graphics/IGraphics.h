@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/IBitmap.h"
+#include "platform/graphics/IControl.h"
+#include "platform/graphics/IKeyPress.h"
+#include "platform/graphics/IMouseMod.h"
+#include "platform/graphics/ITextEntry.h"
+#include "platform/iplug/IPlugEditor.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Orvo
+{
+
+class IPlugBase;
+
+// The editor: an offscreen RGBA surface, the controls drawn on it (the front
+// of the list first, so later controls lie on top), the mouse and key events
+// a window layer feeds in, and the value-entry field. A window layer calls
+// draw() when isDirty() and copies the returned region of surface() to the
+// screen; nothing here knows of windows.
+class IGraphics : public IPlugEditor
+{
+public:
+    // Looks up a built-in resource by id: the bytes of a PNG file, or empty.
+    using ResourceFinder = std::span<const uint8_t> (*)(int id);
+
+    // main thread
+    IGraphics(IPlugBase& plug, int width, int height, ResourceFinder findResource = nullptr);
+    ~IGraphics() override;
+
+    // IPlugEditor
+    int width() const override { return canvas_.width(); }
+    int height() const override { return canvas_.height(); }
+    // Moves every control bound to paramIdx and marks it for redraw. Touches
+    // only atomics: safe from any thread, allocates nothing. any thread
+    void setParameterFromPlug(int paramIdx, double normalized) override;
+
+    IPlugBase& plug() { return plug_; }
+
+    // Images: the resource id is decoded once and shared by every record made
+    // from it. Only names ending in "png" (any case) are loaded; a name of
+    // another kind, an unknown id or undecodable data give an empty record,
+    // which draws nothing. main thread
+    IBitmap loadImage(int id, const char* name, int frameCount = 1);
+
+    // Controls. attachControl appends (drawn last, on top); attachBackground
+    // loads image id and puts an opaque bitmap control over the whole editor
+    // at the front of the list. Both return the control's index. main thread
+    int attachControl(std::unique_ptr<IControl> control);
+    int attachBackground(int id, const char* name);
+    int numControls() const { return static_cast<int>(controls_.size()); }
+    IControl* control(int index) const;
+    // The topmost control that takes a mouse event at (x, y), or null.
+    IControl* controlAt(int x, int y) const;
+
+    // Drawing. main thread
+    bool isDirty() const;
+    // Redraws every control that overlaps the region needing it (the union of
+    // the dirty controls and the entry field) and returns that region; empty
+    // when nothing needed drawing.
+    IRect draw();
+    // Redraws everything.
+    void drawAll();
+    void setAllDirty();
+    const Canvas& surface() const { return canvas_; }
+    Canvas& surface() { return canvas_; }
+    // Writes the surface as it was last drawn; throws as writePng.
+    void savePng(const std::string& path) const;
+
+    // Mouse and keys from the window layer, in editor pixels. A press captures
+    // the control under it until the release; on a press on a control bound
+    // to a parameter the host is told an edit begins, on the release that it
+    // ends. A press outside an open entry field closes it without change.
+    // main thread
+    bool onMouseDown(int x, int y, const IMouseMod& mod);
+    void onMouseDrag(int x, int y, int dX, int dY, const IMouseMod& mod);
+    void onMouseUp(int x, int y, const IMouseMod& mod);
+    void onMouseDblClick(int x, int y, const IMouseMod& mod);
+    // One wheel movement is one complete edit (begin, change, end).
+    void onMouseWheel(int x, int y, const IMouseMod& mod, float d);
+    // True when the key was used (by the entry field).
+    bool onKeyDown(const IKeyPress& key);
+
+    // Opens the entry field over rect for the control's parameter, in the
+    // control's text style, filled with the parameter's display text (no
+    // unit). Enter reads the number, limits it to the parameter's range and
+    // moves the control there as a knob movement would; Escape cancels; a
+    // text that is not a finite number cancels too. main thread
+    void promptUserInput(IControl& control, const IRect& rect);
+    const ITextEntry& textEntry() const { return entry_; }
+
+private:
+    void closeEntry();
+    void confirmEntry();
+
+    IPlugBase& plug_;
+    ResourceFinder findResource_;
+    Canvas canvas_;
+    std::vector<std::unique_ptr<IControl>> controls_;
+    std::map<int, std::shared_ptr<const RgbaImage>> images_;
+    IControl* captured_ = nullptr;
+    ITextEntry entry_;
+    bool entryDirty_ = false;
+};
+
+} // namespace Orvo

@@ -1,0 +1,75 @@
+#include "platform/graphics/FontCache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace Orvo
+{
+namespace
+{
+
+TEST(FontCache, FindsABoldFaceForTheEditorFontOrItsFallback)
+{
+    const std::string file = FontCache::instance().fontFile("Verdana", true);
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+}
+
+TEST(FontCache, AnUnknownFamilyFallsBackToDejaVuSans)
+{
+    const std::string file = FontCache::instance().fontFile("No Such Family 7f3a", true);
+    EXPECT_NE(file.find("DejaVu"), std::string::npos) << file;
+}
+
+TEST(FontCache, LayoutGivesOneGlyphPerCharacterAndACellOfTheStylesSize)
+{
+    const IText style(10, kColorWhite, "Verdana", true);
+    const FontCache::Layout layout = FontCache::instance().layout(style, "10.0 ms");
+    ASSERT_TRUE(layout.hasFont);
+    EXPECT_EQ(layout.glyphs.size(), 7u);
+    EXPECT_NEAR(layout.ascender + layout.descender, 10, 1);
+    for (size_t i = 1; i < layout.glyphs.size(); ++i)
+        EXPECT_GE(layout.glyphs[i].x, layout.glyphs[i - 1].x);
+}
+
+TEST(FontCache, MultiByteCharactersCountOnceAndBrokenBytesDoNotStopTheLine)
+{
+    const IText style(10, kColorWhite, "Verdana", false);
+    EXPECT_EQ(FontCache::instance().layout(style, "\xc2\xb5s").glyphs.size(), 2u); // "µs"
+    EXPECT_EQ(FontCache::instance().layout(style, "a\xff" "b").glyphs.size(), 3u);
+    EXPECT_EQ(FontCache::instance().layout(style, "a\xe2\x82").glyphs.size(), 3u);
+}
+
+TEST(FontCache, ANonPositiveSizeHasNoFont)
+{
+    EXPECT_FALSE(FontCache::instance().layout(IText(0, kColorWhite, "Verdana", true), "x").hasFont);
+}
+
+// Glyphs are cached across threads; every thread must see the same layout.
+TEST(FontCache, ConcurrentLayoutsAgree)
+{
+    const IText style(13, kColorWhite, "Verdana", true);
+    const int expected = FontCache::instance().layout(style, "Dry/Wet 0.50").width;
+    std::vector<std::thread> threads;
+    std::vector<int> widths(8);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                IText own = style;
+                own.size = 9 + t; // different sizes fill the cache concurrently
+                for (int i = 0; i < 50; ++i)
+                    FontCache::instance().layout(own, "Attack Release 0123456789");
+                widths[t] = FontCache::instance().layout(style, "Dry/Wet 0.50").width;
+            });
+    for (auto& t : threads)
+        t.join();
+    for (int w : widths)
+        EXPECT_EQ(w, expected);
+}
+
+} // namespace
+} // namespace Orvo
