@@ -1,0 +1,263 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/iplug/IPlugBase.h"
+#include "platform/vst3/IAudioProcessor.h"
+#include "platform/vst3/IConnectionPoint.h"
+#include "platform/vst3/IEditController2.h"
+#include "platform/vst3/IParameterChanges.h"
+#include "platform/vst3/IProcessContextRequirements.h"
+#include "platform/vst3/IUnitInfo.h"
+#include "platform/vst3plug/ChannelIOList.h"
+#include "platform/vst3plug/ComponentStateForwarder.h"
+#include "platform/vst3plug/ControllerStateForwarder.h"
+
+namespace Orvo
+{
+
+namespace Vst
+{
+class IComponentHandler;
+}
+
+class IPlugVST3View;
+
+// The VST3 face of a plugin: one reference-counted object that is component,
+// processor and controller at once. The plugin derives from it and sees only
+// the three callbacks of IPlugBase.
+//
+// Two layers: the semantic one speaks in plugin terms (buses, host parameters,
+// blocks, the state chunk); the host entry points (the interface overrides)
+// validate every argument, forward, and turn every exception into a result
+// code, so that nothing is ever thrown across the binary interface.
+class IPlugVST3 : public IPlugBase,
+                  public ComponentStateForwarder,
+                  public Vst::IAudioProcessor,
+                  public ControllerStateForwarder,
+                  public Vst::IEditController2,
+                  public Vst::IUnitInfo,
+                  public Vst::IConnectionPoint,
+                  public Vst::IProcessContextRequirements
+{
+public:
+    // Host IDs of the two parameters the framework adds to the plugin's own
+    // (which keep their indices as IDs).
+    static constexpr Vst::ParamID kPresetParamId = 0x70727374; // "prst"
+    static constexpr Vst::ParamID kBypassParamId = 0x62706173; // "bpas"
+    // Index in the host's list of the first plugin parameter.
+    static constexpr int kFirstPluginParamIndex = 2;
+
+    // The class ID is these two words followed by the manufacturer and the
+    // plugin code of the configuration.
+    static constexpr uint32_t kClassIdWord1 = 0xF2AEE70D;
+    static constexpr uint32_t kClassIdWord2 = 0x00DE4F4E;
+    static Vst::Tuid classIdFor(const IPlugConfig& config);
+
+    // The interface generation this adapter implements, as class records say it.
+    static constexpr const char* kSdkVersion = "VST 3.6.0";
+
+    // The reference count starts at 1: the creator owns the first reference.
+    IPlugVST3(const IPlugInstanceInfo& info, const IPlugConfig& config);
+    ~IPlugVST3() override;
+
+    // Hooks for the plugin, empty by default. main thread
+    virtual void onActivate(bool active) { (void)active; }
+    virtual void onEditorOpened() {}
+    virtual void onEditorClosed() {}
+
+    // The host's last process context, or null before the first block that
+    // carried one. audio thread
+    const Vst::ProcessContext* transport() const { return hasTransport_ ? &transport_ : nullptr; }
+
+    // Views created by createView and not yet destroyed. main thread
+    int numViews() const { return static_cast<int>(views_.size()); }
+    void viewCreated(IPlugVST3View* view); // may throw std::bad_alloc
+    void viewDestroyed(IPlugVST3View* view);
+
+    // Editor edits, passed on to the host's component handler (dropped
+    // without one). main thread
+    void beginInformHostOfParamChange(int idx) override;
+    void informHostOfParamChange(int idx, double normalized) override;
+    void endInformHostOfParamChange(int idx) override;
+
+    // ===== host entry points ===================================================
+    // FUnknown
+    Vst::tresult ORVO_VST_CALL queryInterface(const char* iid, void** obj) override;
+    Vst::uint32 ORVO_VST_CALL addRef() override;
+    Vst::uint32 ORVO_VST_CALL release() override;
+
+    // IPluginBase, shared by the component and the controller. main thread
+    Vst::tresult ORVO_VST_CALL initialize(Vst::FUnknown* context) override;
+    Vst::tresult ORVO_VST_CALL terminate() override;
+
+    // IComponent. main thread
+    Vst::tresult ORVO_VST_CALL getControllerClassId(char* classId) override;
+    Vst::tresult ORVO_VST_CALL setIoMode(Vst::IoMode mode) override;
+    Vst::int32 ORVO_VST_CALL getBusCount(Vst::MediaType type, Vst::BusDirection dir) override;
+    Vst::tresult ORVO_VST_CALL getBusInfo(Vst::MediaType type, Vst::BusDirection dir,
+                                          Vst::int32 index, Vst::BusInfo& bus) override;
+    Vst::tresult ORVO_VST_CALL getRoutingInfo(Vst::RoutingInfo& inInfo,
+                                              Vst::RoutingInfo& outInfo) override;
+    Vst::tresult ORVO_VST_CALL activateBus(Vst::MediaType type, Vst::BusDirection dir,
+                                           Vst::int32 index, Vst::TBool state) override;
+    Vst::tresult ORVO_VST_CALL setActive(Vst::TBool state) override;
+
+    // IAudioProcessor. main thread, except process (audio thread)
+    Vst::tresult ORVO_VST_CALL setBusArrangements(Vst::SpeakerArrangement* inputs,
+                                                  Vst::int32 numIns,
+                                                  Vst::SpeakerArrangement* outputs,
+                                                  Vst::int32 numOuts) override;
+    Vst::tresult ORVO_VST_CALL getBusArrangement(Vst::BusDirection dir, Vst::int32 index,
+                                                 Vst::SpeakerArrangement& arr) override;
+    Vst::tresult ORVO_VST_CALL canProcessSampleSize(Vst::int32 symbolicSampleSize) override;
+    Vst::uint32 ORVO_VST_CALL getLatencySamples() override;
+    Vst::tresult ORVO_VST_CALL setupProcessing(Vst::ProcessSetup& setup) override;
+    Vst::tresult ORVO_VST_CALL setProcessing(Vst::TBool state) override;
+    Vst::tresult ORVO_VST_CALL process(Vst::ProcessData& data) override;
+    Vst::uint32 ORVO_VST_CALL getTailSamples() override;
+
+    // IProcessContextRequirements. main thread
+    Vst::uint32 ORVO_VST_CALL getProcessContextRequirements() override;
+
+    // IEditController. main thread
+    Vst::tresult ORVO_VST_CALL setComponentState(Vst::IBStream* state) override;
+    Vst::int32 ORVO_VST_CALL getParameterCount() override;
+    Vst::tresult ORVO_VST_CALL getParameterInfo(Vst::int32 paramIndex,
+                                                Vst::ParameterInfo& info) override;
+    Vst::tresult ORVO_VST_CALL getParamStringByValue(Vst::ParamID id,
+                                                     Vst::ParamValue valueNormalized,
+                                                     Vst::TChar* string) override;
+    Vst::tresult ORVO_VST_CALL getParamValueByString(Vst::ParamID id, Vst::TChar* string,
+                                                     Vst::ParamValue& valueNormalized) override;
+    Vst::ParamValue ORVO_VST_CALL normalizedParamToPlain(Vst::ParamID id,
+                                                         Vst::ParamValue valueNormalized) override;
+    Vst::ParamValue ORVO_VST_CALL plainParamToNormalized(Vst::ParamID id,
+                                                         Vst::ParamValue plainValue) override;
+    Vst::ParamValue ORVO_VST_CALL getParamNormalized(Vst::ParamID id) override;
+    Vst::tresult ORVO_VST_CALL setParamNormalized(Vst::ParamID id, Vst::ParamValue value) override;
+    Vst::tresult ORVO_VST_CALL setComponentHandler(Vst::IComponentHandler* handler) override;
+    Vst::IPlugView* ORVO_VST_CALL createView(Vst::FIDString name) override;
+
+    // IEditController2. main thread
+    Vst::tresult ORVO_VST_CALL setKnobMode(Vst::KnobMode mode) override;
+    Vst::tresult ORVO_VST_CALL openHelp(Vst::TBool onlyCheck) override;
+    Vst::tresult ORVO_VST_CALL openAboutBox(Vst::TBool onlyCheck) override;
+
+    // IUnitInfo. main thread
+    Vst::int32 ORVO_VST_CALL getUnitCount() override;
+    Vst::tresult ORVO_VST_CALL getUnitInfo(Vst::int32 unitIndex, Vst::UnitInfo& info) override;
+    Vst::int32 ORVO_VST_CALL getProgramListCount() override;
+    Vst::tresult ORVO_VST_CALL getProgramListInfo(Vst::int32 listIndex,
+                                                  Vst::ProgramListInfo& info) override;
+    Vst::tresult ORVO_VST_CALL getProgramName(Vst::ProgramListID listId, Vst::int32 programIndex,
+                                              Vst::TChar* name) override;
+    Vst::tresult ORVO_VST_CALL getProgramInfo(Vst::ProgramListID listId, Vst::int32 programIndex,
+                                              Vst::CString attributeId,
+                                              Vst::TChar* attributeValue) override;
+    Vst::tresult ORVO_VST_CALL hasProgramPitchNames(Vst::ProgramListID listId,
+                                                    Vst::int32 programIndex) override;
+    Vst::tresult ORVO_VST_CALL getProgramPitchName(Vst::ProgramListID listId,
+                                                   Vst::int32 programIndex, Vst::int16 midiPitch,
+                                                   Vst::TChar* name) override;
+    Vst::UnitID ORVO_VST_CALL getSelectedUnit() override;
+    Vst::tresult ORVO_VST_CALL selectUnit(Vst::UnitID unitId) override;
+    Vst::tresult ORVO_VST_CALL getUnitByBus(Vst::MediaType type, Vst::BusDirection dir,
+                                            Vst::int32 busIndex, Vst::int32 channel,
+                                            Vst::UnitID& unitId) override;
+    Vst::tresult ORVO_VST_CALL setUnitProgramData(Vst::int32 listOrUnitId, Vst::int32 programIndex,
+                                                  Vst::IBStream* data) override;
+
+    // IConnectionPoint. main thread
+    Vst::tresult ORVO_VST_CALL connect(Vst::IConnectionPoint* other) override;
+    Vst::tresult ORVO_VST_CALL disconnect(Vst::IConnectionPoint* other) override;
+    Vst::tresult ORVO_VST_CALL notify(Vst::IMessage* message) override;
+
+protected:
+    // Component state: the chunk travels through the controller. main thread
+    Vst::tresult setComponentSideState(Vst::IBStream* state) override;
+    Vst::tresult getComponentSideState(Vst::IBStream* state) override;
+    // Controller state: the parameter block and the bypass flag. main thread
+    Vst::tresult setControllerState(Vst::IBStream* state) override;
+    Vst::tresult getControllerState(Vst::IBStream* state) override;
+    // ===== end of host entry points ============================================
+
+private:
+    enum class HostParam
+    {
+        None,
+        Preset,
+        Bypass,
+        Plugin, // the ID is the plugin parameter's index
+    };
+
+    struct AudioBus
+    {
+        std::string name;
+        Vst::SpeakerArrangement arrangement;
+        Vst::BusType busType;
+        Vst::uint32 flags;
+        std::atomic<bool> active{false}; // read by the audio thread
+    };
+
+    // Lifecycle.
+    void createBuses();
+    void createHostParameters();
+    static Vst::SpeakerArrangement arrangementForChannels(int channelCount);
+
+    // Host parameters.
+    HostParam kindOf(Vst::ParamID id) const;
+    IParam* pluginParam(Vst::ParamID id);
+    // Distinct non-empty group names of the plugin parameters, in order: units 1, 2, ...
+    std::vector<std::string> groupNames() const;
+    std::deque<AudioBus>* busList(Vst::MediaType type, Vst::BusDirection dir);
+
+    // Processing. audio thread, plugin lock held
+    void applyParameterChanges(Vst::IParameterChanges& changes);
+    void applyHostValue(Vst::ParamID id, double normalized);
+    template <typename Sample>
+    void processAudio(Vst::ProcessData& data, int frameCount);
+    template <typename Sample>
+    void bindChannels(Vst::ProcessData& data, int offset, int frameCount);
+    template <typename Sample>
+    void writeBackChannels(int frameCount);
+    void runBlock(int frameCount);
+    void writeSilence(Vst::ProcessData& data, int frameCount);
+
+    // State chunk. main thread, plugin lock held
+    bool writeStateChunk(Vst::IBStream& stream);
+    bool readStateChunk(Vst::IBStream& stream);
+
+    std::atomic<Vst::uint32> refCount_{1};
+    ChannelIOList channelIOs_;
+    int numInputChannels_;
+    int numOutputChannels_;
+
+    std::atomic<bool> initialized_{false};
+    Vst::FUnknown* hostContext_ = nullptr;
+    Vst::IComponentHandler* componentHandler_ = nullptr;
+    std::deque<AudioBus> inputBuses_;
+    std::deque<AudioBus> outputBuses_;
+    std::vector<Vst::ParameterInfo> hostParams_;
+
+    // Processing set-up; scratchFrames_ is 0 until the first setupProcessing.
+    Vst::ProcessSetup setup_{Vst::kRealtime, Vst::kSample32, 1024, 44100.0};
+    int scratchFrames_ = 0;
+    std::vector<std::vector<double>> inputScratch_;
+    std::vector<std::vector<double>> outputScratch_;
+    // Per block: the channel each framework channel reads or writes, and for
+    // 32-bit samples the host channel a scratch output is converted into.
+    std::vector<double*> inputChannels_;
+    std::vector<double*> outputChannels_;
+    std::vector<void*> hostOutputs_;
+
+    Vst::ProcessContext transport_{};
+    bool hasTransport_ = false;
+
+    std::vector<IPlugVST3View*> views_;
+};
+
+} // namespace Orvo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+
+#include "platform/vst3/IPlugFrame.h"
+#include "platform/vst3/IPlugView.h"
+
+namespace Orvo
+{
+
+class IPlugVST3;
+
+// The host's handle on the plugin's editor. It holds a reference to its plugin
+// instance for as long as it lives, and the instance lists it meanwhile.
+// Created with one reference by IPlugVST3::createView. main thread
+class IPlugVST3View : public Vst::IPlugView
+{
+public:
+    // The platform type this build embeds into.
+#if defined(_WIN32)
+    static constexpr const char* kNativePlatformType = Vst::kPlatformTypeHWND;
+#else
+    static constexpr const char* kNativePlatformType = Vst::kPlatformTypeX11EmbedWindowID;
+#endif
+
+    explicit IPlugVST3View(IPlugVST3& plug);
+    virtual ~IPlugVST3View();
+
+    IPlugVST3View(const IPlugVST3View&) = delete;
+    IPlugVST3View& operator=(const IPlugVST3View&) = delete;
+
+    // The frame given by the host, or null. Ours until setFrame(null) or destruction.
+    Vst::IPlugFrame* frame() const { return frame_; }
+    // The native parent passed to attached (an X11 window id on Linux), or null.
+    void* parent() const { return parent_; }
+    // The last size the host announced through onSize (starts as the editor's size).
+    const Vst::ViewRect& hostSize() const { return hostSize_; }
+
+    // FUnknown
+    Vst::tresult ORVO_VST_CALL queryInterface(const char* iid, void** obj) override;
+    Vst::uint32 ORVO_VST_CALL addRef() override;
+    Vst::uint32 ORVO_VST_CALL release() override;
+
+    // IPlugView
+    Vst::tresult ORVO_VST_CALL isPlatformTypeSupported(Vst::FIDString type) override;
+    Vst::tresult ORVO_VST_CALL attached(void* parent, Vst::FIDString type) override;
+    Vst::tresult ORVO_VST_CALL removed() override;
+    Vst::tresult ORVO_VST_CALL onWheel(float distance) override;
+    Vst::tresult ORVO_VST_CALL onKeyDown(Vst::char16 key, Vst::int16 keyCode,
+                                         Vst::int16 modifiers) override;
+    Vst::tresult ORVO_VST_CALL onKeyUp(Vst::char16 key, Vst::int16 keyCode,
+                                       Vst::int16 modifiers) override;
+    Vst::tresult ORVO_VST_CALL getSize(Vst::ViewRect* size) override;
+    Vst::tresult ORVO_VST_CALL onSize(Vst::ViewRect* newSize) override;
+    Vst::tresult ORVO_VST_CALL onFocus(Vst::TBool state) override;
+    Vst::tresult ORVO_VST_CALL setFrame(Vst::IPlugFrame* frame) override;
+    Vst::tresult ORVO_VST_CALL canResize() override;
+    Vst::tresult ORVO_VST_CALL checkSizeConstraint(Vst::ViewRect* rect) override;
+
+private:
+    bool hasEditor() const;
+
+    std::atomic<Vst::uint32> refCount_{1};
+    IPlugVST3& plug_;
+    Vst::IPlugFrame* frame_ = nullptr;
+    void* parent_ = nullptr;
+    bool attached_ = false;
+    Vst::ViewRect hostSize_{};
+};
+
+} // namespace Orvo
