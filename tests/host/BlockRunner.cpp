@@ -1,0 +1,66 @@
+#include "BlockRunner.h"
+
+#include <algorithm>
+
+namespace Orvo::HostTest
+{
+
+BlockRunner::BlockRunner(Vst3Host::PluginInstance& plugin, Vst::int32 sampleSize,
+                         Vst::int32 capacity, Vst::int32 mode)
+    : buffers(sampleSize, capacity), processMode(mode), plugin_(plugin)
+{
+}
+
+void BlockRunner::start(Vst::int32 maxSamplesPerBlock, double sampleRate)
+{
+    Vst::ProcessSetup setup = buffers.setup(sampleRate, processMode);
+    setup.maxSamplesPerBlock = maxSamplesPerBlock;
+    plugin_.setup(setup);
+    plugin_.activate();
+}
+
+Vst::ProcessData& BlockRunner::prepare(Vst::int32 n)
+{
+    return buffers.prepare(n, &changes, processMode);
+}
+
+Vst::tresult BlockRunner::runPrepared()
+{
+    Vst::tresult result;
+    {
+        AllocationCounter::Scope scope(counts);
+        result = plugin_.process(buffers.data());
+    }
+    changes.clear();
+    return result;
+}
+
+Vst::tresult BlockRunner::run(Vst::int32 n)
+{
+    prepare(n);
+    return runPrepared();
+}
+
+std::vector<double> BlockRunner::render(const std::vector<double>& input,
+                                        const std::vector<int>& blockSizes)
+{
+    std::vector<double> output;
+    output.reserve(input.size());
+    std::size_t position = 0;
+    std::size_t k = 0;
+    while (position < input.size())
+    {
+        const int size = blockSizes[k++ % blockSizes.size()];
+        const int n =
+            static_cast<int>(std::min<std::size_t>(std::size_t(size), input.size() - position));
+        for (int i = 0; i < n; ++i)
+            buffers.setInput(0, i, input[position + std::size_t(i)]);
+        run(n);
+        for (int i = 0; i < n; ++i)
+            output.push_back(buffers.output(0, i));
+        position += std::size_t(n);
+    }
+    return output;
+}
+
+} // namespace Orvo::HostTest

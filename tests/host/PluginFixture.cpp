@@ -1,0 +1,64 @@
+#include "PluginFixture.h"
+
+#include "RawIds.h"
+#include "tools/vst3host/Utf16.h"
+
+namespace Orvo::HostTest
+{
+
+std::string bundlePath()
+{
+    return ORVO_BUNDLE_PATH;
+}
+
+Vst3Host::Module& sharedModule()
+{
+    static Vst3Host::Module module(bundlePath());
+    return module;
+}
+
+std::string toUtf8(const Vst::char16* text, std::size_t maxUnits)
+{
+    return Vst3Host::Utf16::toUtf8(text, maxUnits);
+}
+
+void PluginFixture::SetUp()
+{
+    plugin = makeInstance();
+}
+
+void PluginFixture::TearDown()
+{
+    plugin.reset();
+}
+
+std::unique_ptr<Vst3Host::PluginInstance> PluginFixture::makeInstance()
+{
+    return std::make_unique<Vst3Host::PluginInstance>(sharedModule().factory(),
+                                                      RawIds::asId(RawIds::kPluginClass), &host);
+}
+
+std::vector<std::uint8_t> PluginFixture::stateBytes(Vst3Host::PluginInstance& instance)
+{
+    Vst3Host::MemoryStream stream;
+    EXPECT_EQ(instance.controller()->getState(&stream), Vst::kResultOk);
+    return stream.bytes();
+}
+
+StateChunk PluginFixture::readState(Vst3Host::PluginInstance& instance)
+{
+    const std::vector<std::uint8_t> bytes = stateBytes(instance);
+    EXPECT_EQ(bytes.size(), StateChunk::kSize);
+    if (bytes.size() != StateChunk::kSize)
+        return {};
+    return StateChunk::decode(bytes);
+}
+
+Vst::tresult PluginFixture::writeState(Vst3Host::PluginInstance& instance,
+                                       const std::vector<std::uint8_t>& bytes)
+{
+    Vst3Host::MemoryStream stream(bytes);
+    return instance.controller()->setState(&stream);
+}
+
+} // namespace Orvo::HostTest

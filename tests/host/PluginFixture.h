@@ -1,0 +1,64 @@
+#pragma once
+
+#include "StateChunk.h"
+#include "platform/vst3/Vst3.h"
+#include "tools/vst3host/HostApplication.h"
+#include "tools/vst3host/MemoryStream.h"
+#include "tools/vst3host/Module.h"
+#include "tools/vst3host/PluginInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Orvo::HostTest
+{
+
+namespace Vst = Orvo::Vst;
+
+inline constexpr Vst::ParamID kPresetId = 0x70727374; // 'prst'
+inline constexpr Vst::ParamID kBypassId = 0x62706173; // 'bpas'
+inline constexpr int kUserParameterCount = 10;        // IDs 0..9
+inline constexpr double kSampleRate = 44100.0;
+
+// The built bundle, loaded once for the whole test program through dlopen and
+// its entry points, as a host loads it.
+Vst3Host::Module& sharedModule();
+std::string bundlePath();
+
+// A fresh, initialised instance per test, created through the factory.
+class PluginFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<Vst3Host::PluginInstance> makeInstance();
+
+    Vst::IComponent* component() const { return plugin->component(); }
+    Vst::IAudioProcessor* processor() const { return plugin->processor(); }
+    Vst::IEditController* controller() const { return plugin->controller(); }
+
+    // getState through the controller, checked to give 84 bytes.
+    static StateChunk readState(Vst3Host::PluginInstance& instance);
+    StateChunk readState() { return readState(*plugin); }
+    static std::vector<std::uint8_t> stateBytes(Vst3Host::PluginInstance& instance);
+    // setState through the controller with the given bytes.
+    static Vst::tresult writeState(Vst3Host::PluginInstance& instance,
+                                   const std::vector<std::uint8_t>& bytes);
+    Vst::tresult writeState(const std::vector<std::uint8_t>& bytes)
+    {
+        return writeState(*plugin, bytes);
+    }
+
+    bool isBypassed() const { return controller()->getParamNormalized(kBypassId) == 1.0; }
+
+    Vst3Host::HostApplication host{"Orvo test host"};
+    std::unique_ptr<Vst3Host::PluginInstance> plugin;
+};
+
+std::string toUtf8(const Vst::char16* text, std::size_t maxUnits = 128);
+
+} // namespace Orvo::HostTest
