@@ -1,0 +1,366 @@
+#include "filters/core/TypedBaseFilter.h"
+
+#include "tests/filters/support/ProbeFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace Orvo::FilterTest {
+namespace {
+
+using Probe = ProbeFilter<double>;
+
+// The samples at indices -history up to -1, oldest first.
+std::vector<double> outputHistory(const Probe& probe, std::int64_t history)
+{
+    return std::vector<double>(probe.output(0) - history, probe.output(0));
+}
+
+std::vector<double> inputHistory(const Probe& probe, std::int64_t history)
+{
+    return std::vector<double>(probe.input(0) - history, probe.input(0));
+}
+
+// The last `history` samples of `written`, oldest first, zeros where nothing was written yet.
+std::vector<double> lastSamples(const std::vector<double>& written, std::int64_t history)
+{
+    std::vector<double> expected(static_cast<std::size_t>(history), 0.0);
+    for (std::int64_t k = 1; k <= history && k <= static_cast<std::int64_t>(written.size()); ++k)
+    {
+        expected[static_cast<std::size_t>(history - k)] = written[written.size() - k];
+    }
+    return expected;
+}
+
+struct HistoryCase
+{
+    const char* what;
+    std::int64_t history;
+    std::vector<std::int64_t> blocks;
+};
+
+const HistoryCase kHistoryCases[] = {
+    {"shorter blocks reuse the array: 512, 256, 256", 1, {512, 256, 256}},
+    {"a longer block replaces the array: 256, 512", 1, {256, 512}},
+    {"history 3 with blocks of 1", 3, {1, 1, 1, 1, 1}},
+    {"blocks shorter than the history reach into the old history", 3, {2, 1, 5, 1, 2, 7}},
+    {"shrink then grow past the first size", 2, {64, 3, 128, 1, 200}},
+};
+
+TEST(TypedBaseFilterHistory, OutputHistoryIsTheEndOfThePreviousBlock)
+{
+    for (const HistoryCase& c : kHistoryCases)
+    {
+        SCOPED_TRACE(c.what);
+        Probe probe(0, 1);
+        probe.setHistoryLengths(0, c.history);
+        probe.setInputSamplingRate(44100);
+        std::vector<double> written;
+        std::vector<std::vector<double>> seen;
+        probe.onCompute = [&](Probe& self, std::int64_t size) {
+            seen.push_back(outputHistory(self, c.history));
+            for (std::int64_t n = 0; n < size; ++n)
+            {
+                self.output(0)[n] = static_cast<double>(written.size() + 1);
+                written.push_back(self.output(0)[n]);
+            }
+        };
+
+        for (std::size_t b = 0; b < c.blocks.size(); ++b)
+        {
+            const std::vector<double> expected = lastSamples(written, c.history);
+            probe.process(c.blocks[b]);
+            EXPECT_EQ(seen[b], expected) << "before block " << b;
+        }
+    }
+}
+
+TEST(TypedBaseFilterHistory, OwnInputArrayCarriesTheSourceHistory)
+{
+    // A source without output history cannot be shared with a consumer that needs 2 samples of
+    // input history: the consumer copies into its own array.
+    for (const HistoryCase& c : kHistoryCases)
+    {
+        SCOPED_TRACE(c.what);
+        Probe source(0, 1);
+        Probe consumer(1, 0);
+        consumer.setHistoryLengths(c.history, 0);
+        consumer.connectInput(0, &source, 0);
+        source.setInputSamplingRate(44100);
+        consumer.setInputSamplingRate(44100);
+
+        std::vector<double> delivered;
+        for (const std::int64_t block : c.blocks)
+        {
+            std::vector<double> seenHistory;
+            std::vector<double> seenBlock;
+            consumer.onCompute = [&](Probe& self, std::int64_t size) {
+                seenHistory = inputHistory(self, c.history);
+                seenBlock.assign(self.input(0), self.input(0) + size);
+            };
+            const std::vector<double> expected = lastSamples(delivered, c.history);
+            consumer.process(block);
+            EXPECT_NE(consumer.input(0), source.output(0));
+            EXPECT_EQ(seenHistory, expected);
+            const std::vector<double> sourceBlock(source.output(0), source.output(0) + block);
+            EXPECT_EQ(seenBlock, sourceBlock);
+            delivered.insert(delivered.end(), sourceBlock.begin(), sourceBlock.end());
+        }
+    }
+}
+
+TEST(TypedBaseFilterHistory, RateSettersDiscardTheHistoryEvenWithAnUnchangedValue)
+{
+    const auto check = [](auto&& setRate) {
+        Probe probe(0, 1);
+        probe.setHistoryLengths(0, 2);
+        probe.setInputSamplingRate(44100);
+        std::vector<double> seen;
+        probe.onCompute = [&](Probe& self, std::int64_t size) {
+            seen = outputHistory(self, 2);
+            for (std::int64_t n = 0; n < size; ++n)
+            {
+                self.output(0)[n] = 5.0 + static_cast<double>(n);
+            }
+        };
+        probe.process(8);
+        probe.process(8);
+        EXPECT_EQ(seen, (std::vector<double>{11.0, 12.0}));
+        setRate(probe);
+        probe.process(4); // no longer than before: the array is reused, but not its history
+        EXPECT_EQ(seen, (std::vector<double>{0.0, 0.0}));
+        probe.process(4);
+        EXPECT_EQ(seen, (std::vector<double>{7.0, 8.0}));
+    };
+    check([](Probe& p) { p.setInputSamplingRate(44100); });
+    check([](Probe& p) { p.setOutputSamplingRate(44100); });
+    check([](Probe& p) { p.reinitialize(); });
+}
+
+TEST(TypedBaseFilterSharing, EnoughSourceHistoryMeansTheSourceArrayIsReadInPlace)
+{
+    Probe source(0, 1);
+    source.setHistoryLengths(0, 1);
+    Probe consumer(1, 0);
+    consumer.connectInput(0, &source, 0);
+    source.setInputSamplingRate(44100);
+    consumer.setInputSamplingRate(44100);
+
+    consumer.process(16);
+    EXPECT_EQ(consumer.input(0), source.output(0));
+
+    // Same source, a consumer that needs more history than the source keeps: copied.
+    Probe needy(1, 0);
+    needy.setHistoryLengths(2, 0);
+    needy.setInputSamplingRate(44100);
+    needy.connectInput(0, &source, 0);
+    needy.process(16);
+    EXPECT_NE(needy.input(0), source.output(0));
+}
+
+TEST(TypedBaseFilterSharing, PortTurningFromSharedToOwnStartsFromZerosAndNeverWritesTheSource)
+{
+    Probe source(0, 1);
+    source.setHistoryLengths(0, 1);
+    Probe consumer(1, 0);
+    consumer.connectInput(0, &source, 0);
+    source.setInputSamplingRate(44100);
+    consumer.setInputSamplingRate(44100);
+
+    consumer.process(8); // shared
+    ASSERT_EQ(consumer.input(0), source.output(0));
+
+    consumer.setHistoryLengths(2, 0);
+    std::vector<double> seenHistory;
+    std::vector<double> sourceHistory;
+    consumer.onCompute = [&](Probe& self, std::int64_t) {
+        seenHistory = inputHistory(self, 2);
+        sourceHistory = std::vector<double>(source.output(0) - 1, source.output(0));
+    };
+    consumer.process(8);
+    EXPECT_NE(consumer.input(0), source.output(0));
+    EXPECT_EQ(seenHistory, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(sourceHistory, std::vector<double>{8.0}); // the source's own history is intact
+}
+
+TEST(TypedBaseFilterPorts, OutputPortCountKeepsBuffersOnlyWhenUnchanged)
+{
+    Probe probe(0, 1);
+    probe.setHistoryLengths(0, 1);
+    probe.setInputSamplingRate(44100);
+    std::vector<double> seen;
+    probe.onCompute = [&](Probe& self, std::int64_t size) {
+        seen.clear();
+        for (std::int32_t p = 0; p < self.outputPorts(); ++p)
+        {
+            seen.push_back(self.output(p)[-1]);
+            for (std::int64_t n = 0; n < size; ++n)
+            {
+                self.output(p)[n] = 10.0 * (p + 1) + static_cast<double>(n);
+            }
+        }
+    };
+    probe.process(4);
+
+    probe.setOutputPortCount(1);
+    probe.process(4);
+    EXPECT_EQ(seen, std::vector<double>{13.0});
+
+    probe.setOutputPortCount(2);
+    probe.process(4);
+    EXPECT_EQ(seen, (std::vector<double>{0.0, 0.0}));
+    probe.process(4);
+    EXPECT_EQ(seen, (std::vector<double>{13.0, 23.0}));
+
+    probe.setOutputPortCount(1);
+    probe.process(4);
+    EXPECT_EQ(seen, std::vector<double>{0.0});
+}
+
+TEST(TypedBaseFilterPorts, InputPortCountChangeDropsTheOwnInputArrays)
+{
+    Probe source(0, 1);
+    Probe consumer(1, 0);
+    consumer.setHistoryLengths(1, 0);
+    consumer.connectInput(0, &source, 0);
+    source.setInputSamplingRate(44100);
+    consumer.setInputSamplingRate(44100);
+    std::vector<double> seen;
+    consumer.onCompute = [&](Probe& self, std::int64_t) { seen = inputHistory(self, 1); };
+
+    consumer.process(4);
+    consumer.process(4);
+    EXPECT_EQ(seen, std::vector<double>{4.0});
+
+    consumer.setInputPortCount(1); // unchanged: history kept
+    consumer.process(4);
+    EXPECT_EQ(seen, std::vector<double>{8.0});
+
+    consumer.setInputPortCount(2);
+    consumer.connectInput(1, &source, 0);
+    consumer.process(4);
+    EXPECT_EQ(seen, std::vector<double>{0.0});
+}
+
+TEST(TypedBaseFilterBuffers, ImpossibleBlockRaisesBadAllocAndChangesNothing)
+{
+    // Rates of 1 keep the input block size arithmetic away from overflow, so the request
+    // reaches the buffer preparation.
+    Probe source(0, 1);
+    source.setHistoryLengths(0, 1);
+    source.setInputSamplingRate(1);
+    std::vector<double> seen;
+    source.onCompute = [&](Probe& self, std::int64_t size) {
+        seen = outputHistory(self, 1);
+        for (std::int64_t n = 0; n < size; ++n)
+        {
+            self.output(0)[n] = 100.0 + static_cast<double>(n);
+        }
+    };
+    source.process(4);
+
+    const std::int64_t impossible[] = {
+        std::int64_t{1} << 60,                        // more bytes than the address space
+        std::numeric_limits<std::int64_t>::max() / 8, // history + block * 8 overflows 64 bits
+        std::numeric_limits<std::int64_t>::max(),     // history + block overflows
+    };
+    for (const std::int64_t size : impossible)
+    {
+        SCOPED_TRACE(size);
+        EXPECT_THROW(source.process(size), std::bad_alloc);
+    }
+    EXPECT_EQ(source.computeCount, 1);
+
+    source.process(4);
+    EXPECT_EQ(seen, std::vector<double>{103.0}); // the history of the last good block
+}
+
+// Sources of the other sample types, converted on the way into a double consumer.
+template <typename SampleType>
+std::vector<double> converted(const std::vector<SampleType>& samples)
+{
+    ProbeFilter<SampleType> source(0, 1);
+    source.onCompute = [&](ProbeFilter<SampleType>& self, std::int64_t size) {
+        for (std::int64_t n = 0; n < size; ++n)
+        {
+            self.output(0)[n] = samples[static_cast<std::size_t>(n)];
+        }
+    };
+    Probe consumer(1, 0);
+    consumer.connectInput(0, &source, 0);
+    source.setInputSamplingRate(44100);
+    consumer.setInputSamplingRate(44100);
+    std::vector<double> seen;
+    consumer.onCompute = [&](Probe& self, std::int64_t size) {
+        seen.assign(self.input(0), self.input(0) + size);
+    };
+    consumer.process(static_cast<std::int64_t>(samples.size()));
+    EXPECT_EQ(source.sampleTypeIndex(), sampleTypeIndexOf<SampleType>());
+    return seen;
+}
+
+TEST(TypedBaseFilterConversion, EverySourceTypeMapsOntoDoubles)
+{
+    EXPECT_EQ(converted<std::int16_t>({-32768, 16384, 32767, 0, -1}),
+              (std::vector<double>{-1.0, 0.5, 0.999969482421875, 0.0, -0x1p-15}));
+    EXPECT_EQ(converted<std::int32_t>({std::int32_t{1} << 30, std::numeric_limits<std::int32_t>::min(),
+                                       1, 0}),
+              (std::vector<double>{0.5, -1.0, 0x1p-31, 0.0}));
+    EXPECT_EQ(converted<std::int64_t>({std::int64_t{1} << 62,
+                                       std::numeric_limits<std::int64_t>::min(), 1}),
+              (std::vector<double>{0.5, -1.0, 0x1p-63}));
+    EXPECT_EQ(converted<float>({0.1f, -2.5f}),
+              (std::vector<double>{0.100000001490116119384765625, -2.5}));
+    EXPECT_EQ(converted<double>({0.1, -0.0, 1e300}), (std::vector<double>{0.1, -0.0, 1e300}));
+}
+
+TEST(TypedBaseFilterConversion, SampleTypeIndexOfEachType)
+{
+    EXPECT_EQ(ProbeFilter<std::int16_t>(0, 0).sampleTypeIndex(), 0);
+    EXPECT_EQ(ProbeFilter<std::int32_t>(0, 0).sampleTypeIndex(), 1);
+    EXPECT_EQ(ProbeFilter<std::int64_t>(0, 0).sampleTypeIndex(), 2);
+    EXPECT_EQ(ProbeFilter<float>(0, 0).sampleTypeIndex(), 3);
+    EXPECT_EQ(ProbeFilter<double>(0, 0).sampleTypeIndex(), 4);
+    EXPECT_EQ(ProbeFilter<std::uint8_t>(0, 0).sampleTypeIndex(), -1);
+}
+
+TEST(TypedBaseFilterConversion, ConvertedPortKeepsItsHistoryInDoubles)
+{
+    ProbeFilter<std::int16_t> source(0, 1);
+    source.setHistoryLengths(0, 5); // history on the source side is of no use to a double port
+    Probe consumer(1, 0);
+    consumer.setHistoryLengths(1, 0);
+    consumer.connectInput(0, &source, 0);
+    source.setInputSamplingRate(44100);
+    consumer.setInputSamplingRate(44100);
+    std::vector<double> seen;
+    consumer.onCompute = [&](Probe& self, std::int64_t) { seen = inputHistory(self, 1); };
+
+    consumer.process(3); // the source writes 1, 2, 3
+    EXPECT_EQ(seen, std::vector<double>{0.0});
+    consumer.process(3);
+    EXPECT_EQ(seen, std::vector<double>{3.0 / 32768.0});
+}
+
+TEST(TypedBaseFilterConversion, UnknownSourceTypeIsNotConverted)
+{
+    ProbeFilter<std::uint8_t> source(0, 1);
+    Probe consumer(1, 0);
+    consumer.connectInput(0, &source, 0);
+    source.setInputSamplingRate(44100);
+    consumer.setInputSamplingRate(44100);
+    std::vector<double> seen;
+    consumer.onCompute = [&](Probe& self, std::int64_t size) {
+        seen.assign(self.input(0), self.input(0) + size);
+    };
+    consumer.process(3);
+    EXPECT_EQ(seen, (std::vector<double>{0.0, 0.0, 0.0})); // the fresh array, untouched
+}
+
+} // namespace
+} // namespace Orvo::FilterTest
