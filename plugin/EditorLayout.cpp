@@ -1,13 +1,72 @@
 #include "plugin/EditorLayout.h"
 
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IKnobMultiControl.h"
+#include "plugin/IKnobMultiControlText.h"
+#include "resources/Resources.h"
+
+#include <array>
+
 namespace Orvo
 {
 
-// Until the editor is built this plugin runs without one.
+namespace
+{
+
+constexpr int kEditorWidth = 1055;
+constexpr int kEditorHeight = 155;
+
+constexpr int kKnobLeft = 27;    // left edge of knob 0
+constexpr int kKnobSpacing = 103;
+constexpr int kKnobTop = 40;
+constexpr int kTextKnobBottom = 139; // text knobs: image and the value text
+
+struct KnobLayout
+{
+    int paramIdx;
+    bool withText;
+    bool centred; // strip 103 for centred ranges, else 102
+    const char* unit;
+};
+
+// In parameter order: which knobs show their value, with which unit.
+constexpr std::array<KnobLayout, 10> kKnobs = {{
+    {0, true, false, "ms"},  // Power
+    {1, true, false, "ms"},  // Attack
+    {2, true, false, "ms"},  // Release
+    {3, true, false, "dB"},  // Threshold
+    {4, true, false, ""},    // Slope
+    {5, false, false, ""},   // Softness
+    {6, false, true, ""},    // Color
+    {7, false, false, ""},   // Quality
+    {8, true, false, "dB"},  // Makeup Gain
+    {9, false, true, ""},    // Dry/Wet
+}};
+
+} // namespace
+
 std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug)
 {
-    (void)plug;
-    return nullptr;
+    auto graphics = std::make_unique<IGraphics>(plug, kEditorWidth, kEditorHeight, &findResource);
+    graphics->attachBackground(kMetalImageId, "resources/img/metal.png");
+    const IBitmap uniKnob = graphics->loadImage(kUniKnobImageId, "resources/img/uni-small.png", 20);
+    const IBitmap biKnob = graphics->loadImage(kBiKnobImageId, "resources/img/bi-small.png", 19);
+    const IText valueStyle(10, IColor(255, 255, 255, 255), "Verdana", true, IText::Align::Center);
+
+    for (const KnobLayout& knob : kKnobs)
+    {
+        const int left = kKnobLeft + kKnobSpacing * knob.paramIdx;
+        const IBitmap& strip = knob.centred ? biKnob : uniKnob;
+        if (knob.withText)
+            graphics->attachControl(std::make_unique<IKnobMultiControlText>(
+                plug, IRect{left, kKnobTop, left + 78, kTextKnobBottom}, knob.paramIdx, strip,
+                valueStyle, knob.unit));
+        else
+            graphics->attachControl(std::make_unique<IKnobMultiControl>(
+                plug, left, kKnobTop, knob.paramIdx, strip, IKnobControl::Direction::Vertical,
+                IKnobControl::kDefaultGearing));
+    }
+    return graphics;
 }
 
 } // namespace Orvo

@@ -1,0 +1,69 @@
+#include "platform/graphics/PngCodec.h"
+#include "resources/Resources.h"
+
+#include <gtest/gtest.h>
+
+namespace Orvo
+{
+namespace
+{
+
+struct ResourceCase
+{
+    int id;
+    int width;
+    int height;
+    int frames;
+};
+
+class EditorResources : public ::testing::TestWithParam<ResourceCase>
+{
+};
+
+TEST_P(EditorResources, DecodeToTheirSizeInWholeFrames)
+{
+    const ResourceCase& c = GetParam();
+    const RgbaImage image = decodePng(findResource(c.id));
+    EXPECT_EQ(image.width(), c.width);
+    EXPECT_EQ(image.height(), c.height);
+    EXPECT_EQ(image.height() % c.frames, 0);
+    EXPECT_EQ(image.height() / c.frames, c.id == kMetalImageId ? 155 : 78);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, EditorResources,
+                         ::testing::Values(ResourceCase{kMetalImageId, 1055, 155, 1},
+                                           ResourceCase{kUniKnobImageId, 78, 1560, 20},
+                                           ResourceCase{kBiKnobImageId, 78, 1482, 19}));
+
+TEST(EditorResourceIds, OnlyTheThreeImagesExist)
+{
+    for (int id : {0, 100, 104, -101})
+        EXPECT_TRUE(findResource(id).empty()) << id;
+}
+
+TEST(EditorBackground, IsOpaqueEverywhere)
+{
+    const RgbaImage metal = decodePng(findResource(kMetalImageId));
+    for (int y = 0; y < metal.height(); ++y)
+        for (int x = 0; x < metal.width(); ++x)
+            ASSERT_EQ(metal.pixel(x, y).A, 255) << x << "," << y;
+}
+
+// The knob frames lie over the panel: transparent around the round knob,
+// opaque at its centre.
+TEST(EditorKnobStrips, AreTransparentAroundTheKnobAndOpaqueInside)
+{
+    for (int id : {kUniKnobImageId, kBiKnobImageId})
+    {
+        const RgbaImage strip = decodePng(findResource(id));
+        for (int top = 0; top < strip.height(); top += 78)
+        {
+            for (auto [x, y] : {std::pair{0, 0}, {77, 0}, {0, 77}, {77, 77}})
+                EXPECT_EQ(strip.pixel(x, top + y).A, 0) << id << " frame at " << top;
+            EXPECT_EQ(strip.pixel(39, top + 39).A, 255) << id << " frame at " << top;
+        }
+    }
+}
+
+} // namespace
+} // namespace Orvo
