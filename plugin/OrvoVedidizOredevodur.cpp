@@ -1,0 +1,247 @@
+#include "plugin/OrvoVedidizOredevodur.h"
+
+#include "plugin/EditorLayout.h"
+#include "plugin/PluginConfig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace Orvo
+{
+
+namespace
+{
+
+struct ParamSpec
+{
+    const char* name;
+    const char* label;
+    double defaultValue;
+    double minValue;
+    double maxValue;
+    double step;
+    double shape;
+};
+
+// In index order. A shape of 2 gives the lower half of the knob's travel to the
+// lower quarter of the range, where times and ratios need the finer control.
+constexpr ParamSpec kParamSpecs[OrvoVedidizOredevodur::kNumParams] = {
+    {"Power", "ms", 10.0, 0.0, 100.0, 0.1, 2.0},
+    {"Attack", "ms", 10.0, 1.0, 100.0, 0.1, 2.0},
+    {"Release", "ms", 10.0, 1.0, 100.0, 0.1, 2.0},
+    {"Threshold", "dB", 0.0, -40.0, 0.0, 0.1, 1.0},
+    {"Slope", "-", 2.0, 1.5, 100.0, 0.1, 2.0},
+    {"Softness", "-", -2.0, -4.0, 0.0, 0.1, 2.0},
+    {"Color", "-", 0.0, -0.5, 0.5, 0.01, 1.0},
+    {"Quality", "-", 0.1, 0.01, 0.2, 0.01, 1.0},
+    {"Makeup Gain", "dB", 0.0, 0.0, 40.0, 0.1, 1.0},
+    {"Dry/Wet", "-", 1.0, 0.0, 1.0, 0.01, 1.0},
+};
+
+// The largest memory factor the follower accepts (it refuses 1).
+constexpr double kLargestMemory = 1.0 - std::numeric_limits<double>::epsilon() / 2.0;
+
+// Per-sample memory of a time of ms milliseconds at rate Hz: after ms the weight
+// of a sample has decayed to 1/e. A time of 0 means no memory at all. Only for
+// rate * ms beyond about 1e19 (no audio rate comes near) does the factor round
+// to 1, which would make the follower diverge; it is held just below.
+double powerMemory(double rate, double ms)
+{
+    if (ms == 0.0)
+        return 0.0;
+    const double m = std::exp(-1000.0 / (rate * ms));
+    return m < 1.0 ? m : kLargestMemory;
+}
+
+// The attack and release factors, same decay; the smoother accepts 0 to 1.
+double smoothingFactor(double ms, double rate)
+{
+    const double f = std::exp(-1000.0 / (ms * rate));
+    return f <= 1.0 ? f : 1.0;
+}
+
+// The graph's integer rate: the host's rate truncated toward zero, kept within
+// 1 Hz (a rate of 0 would stop every pass) and the largest 32-bit rate.
+std::int32_t graphRate(double rate)
+{
+    if (!(rate >= 1.0))
+        return 1;
+    if (rate >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(rate);
+}
+
+} // namespace
+
+OrvoVedidizOredevodur::OrvoVedidizOredevodur(const IPlugInstanceInfo& info)
+    : PlugBaseClass(info, kPluginConfig),
+      inputEndpoint(nullptr, 1, 0, false),
+      powerFilter(1),
+      attackReleaseFilter(1),
+      gainComputer(1, kGainTableSize, kGainTableResolution),
+      applyGainFilter(1),
+      volumeFilter(1),
+      dryWetFilter(1),
+      outputEndpoint(nullptr, 1, 0, false)
+{
+    initParameters();
+    if (auto editor = makeEditor(*this))
+        attachGraphics(std::move(editor));
+    makePresets();
+    connectGraph();
+    // The base's rate is still 44100 here: every filter gets it, and the three
+    // time constants follow the defaults. The other settings wait for preset 0.
+    reset();
+}
+
+OrvoVedidizOredevodur::~OrvoVedidizOredevodur() = default;
+
+void OrvoVedidizOredevodur::initParameters()
+{
+    for (int i = 0; i < kNumParams; ++i)
+    {
+        const ParamSpec& spec = kParamSpecs[i];
+        IParam* param = getParam(i);
+        param->initDouble(spec.name, spec.defaultValue, spec.minValue, spec.maxValue, spec.step,
+                          spec.label);
+        if (spec.shape != 1.0)
+            param->setShape(spec.shape);
+    }
+}
+
+void OrvoVedidizOredevodur::makePresets()
+{
+    // Power, Attack, Release, Threshold, Slope, Softness, Color, Quality, Makeup Gain, Dry/Wet
+    makePreset("Serial Compression", {10.0, 10.0, 10.0, 0.0, 2.0, 0.0, 0.0, 0.01, 0.0, 1.0});
+    makePreset("Parallel Compression", {10.0, 10.0, 10.0, 0.0, 2.0, 0.0, 0.0, 0.01, 0.0, 0.5});
+}
+
+void OrvoVedidizOredevodur::connectGraph()
+{
+    // The input feeds the side chain, the gain application and the dry path.
+    powerFilter.connectInput(0, &inputEndpoint, 0);
+    attackReleaseFilter.connectInput(0, &powerFilter, 0);
+    gainComputer.connectInput(0, &attackReleaseFilter, 0);
+    applyGainFilter.connectInput(0, &gainComputer, 0);
+    applyGainFilter.connectInput(1, &inputEndpoint, 0);
+    volumeFilter.connectInput(0, &applyGainFilter, 0);
+    dryWetFilter.connectInput(0, &volumeFilter, 0);
+    dryWetFilter.connectInput(1, &inputEndpoint, 0);
+    outputEndpoint.connectInput(0, &dryWetFilter, 0);
+}
+
+void OrvoVedidizOredevodur::reset()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex());
+    const std::int32_t rate = graphRate(sampleRate());
+    if (rate != outputEndpoint.getOutputSamplingRate())
+    {
+        BaseFilter* const chain[] = {&inputEndpoint,   &powerFilter,  &attackReleaseFilter,
+                                     &gainComputer,    &applyGainFilter, &volumeFilter,
+                                     &dryWetFilter,    &outputEndpoint};
+        for (BaseFilter* filter : chain)
+        {
+            filter->setInputSamplingRate(rate);
+            filter->setOutputSamplingRate(rate);
+        }
+        // With the integer rate the graph now runs at, not the host's exact one.
+        applyTimeConstants(static_cast<double>(rate));
+    }
+    powerFilter.reinitialize();
+    attackReleaseFilter.reinitialize();
+}
+
+void OrvoVedidizOredevodur::parameterChanged(int index)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex());
+    double v = 0.0;
+    if (!rangedValue(index, v))
+        return;
+    switch (index)
+    {
+    case kPower:
+        powerFilter.setMemory(powerMemory(sampleRate(), v));
+        break;
+    case kAttack:
+        attackReleaseFilter.setAttack(smoothingFactor(v, sampleRate()));
+        break;
+    case kRelease:
+        attackReleaseFilter.setRelease(smoothingFactor(v, sampleRate()));
+        break;
+    case kThreshold:
+        gainComputer.setThreshold(std::pow(10.0, v / 10.0)); // a power level
+        break;
+    case kSlope:
+        gainComputer.setRatio(v);
+        break;
+    case kSoftness:
+        gainComputer.setSoftness(std::pow(10.0, v));
+        break;
+    case kColor:
+        gainComputer.setColor(v);
+        break;
+    case kQuality:
+        gainComputer.setQuality(v);
+        break;
+    case kMakeupGain:
+        volumeFilter.setVolumeDb(v);
+        break;
+    case kDryWet:
+        dryWetFilter.setDryWet(v);
+        break;
+    default:
+        break;
+    }
+}
+
+void OrvoVedidizOredevodur::processBlock(double** inputs, double** outputs, int frameCount)
+{
+    if (frameCount <= 0)
+        return;
+    // A missing channel reads as silence or is not written; the graph still
+    // advances by the block, so its history stays that of a continuous stream.
+    const double* input = inputs != nullptr ? inputs[0] : nullptr;
+    double* output = outputs != nullptr ? outputs[0] : nullptr;
+    inputEndpoint.attachBuffer(input, input != nullptr ? frameCount : 0);
+    outputEndpoint.attachBuffer(output, output != nullptr ? frameCount : 0);
+    // The sink writes its block only after every filter has read the input, so
+    // input and output may be the same array.
+    outputEndpoint.process(frameCount);
+}
+
+void OrvoVedidizOredevodur::waitForSettledState()
+{
+    gainComputer.waitForTable();
+}
+
+bool OrvoVedidizOredevodur::rangedValue(int index, double& v) const
+{
+    // The framework stores only values clamped into their ranges, where every
+    // setter accepts what the mapping makes of them; a value stored around the
+    // clamp is brought back into range here, and one that is not a number
+    // changes nothing, so no range error of a filter can escape.
+    const IParam* param = getParam(index);
+    if (param == nullptr || index >= kNumParams)
+        return false;
+    const double raw = param->value();
+    if (std::isnan(raw))
+        return false;
+    v = std::clamp(raw, param->min(), param->max());
+    return true;
+}
+
+void OrvoVedidizOredevodur::applyTimeConstants(double rate)
+{
+    // Memory first, then release, then attack.
+    double v = 0.0;
+    if (rangedValue(kPower, v))
+        powerFilter.setMemory(powerMemory(rate, v));
+    if (rangedValue(kRelease, v))
+        attackReleaseFilter.setRelease(smoothingFactor(v, rate));
+    if (rangedValue(kAttack, v))
+        attackReleaseFilter.setAttack(smoothingFactor(v, rate));
+}
+
+} // namespace Orvo

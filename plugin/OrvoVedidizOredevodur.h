@@ -1,0 +1,87 @@
+#pragma once
+
+#include "filters/core/InPointerFilter.h"
+#include "filters/core/OutPointerFilter.h"
+#include "filters/dynamic/ApplyGainFilter.h"
+#include "filters/dynamic/AttackReleaseFilter.h"
+#include "filters/dynamic/GainVedidizOredevodurFilter.h"
+#include "filters/dynamic/PowerFilter.h"
+#include "filters/tools/DryWetFilter.h"
+#include "filters/tools/VolumeFilter.h"
+#include "platform/iplug/IPlugBase.h"
+
+#include <cstdint>
+
+namespace Orvo
+{
+
+// The framework class the plugin derives from: the format adapter takes its place here.
+using PlugBaseClass = IPlugBase;
+
+// The compressor plugin: owns the eight filters of the chain, declares the ten
+// parameters, the editor and the two factory presets, wires the graph once and
+// turns the framework's three callbacks into filter settings and passes.
+//
+// Locking: reset and parameterChanged take the plugin lock themselves; the
+// framework holds it around processBlock, preset and state application and
+// editor edits, and re-enters it through these callbacks.
+class OrvoVedidizOredevodur : public PlugBaseClass
+{
+public:
+    // Parameter indices: host IDs, preset and state order.
+    enum Param : int
+    {
+        kPower = 0,  // ms, time constant of the mean-square follower
+        kAttack,     // ms
+        kRelease,    // ms
+        kThreshold,  // dB of power
+        kSlope,      // compression ratio
+        kSoftness,   // knee softness as a power of ten
+        kColor,      // height of the bump at the threshold
+        kQuality,    // sharpness of the bump
+        kMakeupGain, // dB of amplitude
+        kDryWet,     // share of the compressed signal
+        kNumParams
+    };
+
+    static constexpr std::uint64_t kGainTableSize = 262144;
+    static constexpr std::uint64_t kGainTableResolution = 64; // entries per unit of level / threshold
+
+    // main thread, under the module's creation lock
+    explicit OrvoVedidizOredevodur(const IPlugInstanceInfo& info);
+    ~OrvoVedidizOredevodur() override;
+
+    // Re-rates the whole graph when the integer rate changed (and recomputes the
+    // three time constants), then restarts the follower and the smoother.
+    // set-up thread; takes the plugin lock
+    void reset() override;
+    // Applies parameter index to its one filter setting; other indices do nothing.
+    // audio or main thread; takes the plugin lock
+    void parameterChanged(int index) override;
+    // Pulls the graph for frameCount samples from inputs[0] into outputs[0]
+    // (which may be the same array). audio thread, plugin lock held by the caller
+    void processBlock(double** inputs, double** outputs, int frameCount) override;
+    // Waits until the gain table matches the curve settings. never the real-time audio thread
+    void waitForSettledState() override;
+
+private:
+    void initParameters();
+    void makePresets();
+    void connectGraph();
+    // Parameter index's value clamped into its range; false for a NaN or an
+    // index that is no parameter.
+    bool rangedValue(int index, double& v) const;
+    // Power memory, release and attack for the given rate in Hz.
+    void applyTimeConstants(double rate);
+
+    InPointerFilter<double> inputEndpoint;
+    PowerFilter<double> powerFilter;
+    AttackReleaseFilter<double> attackReleaseFilter;
+    GainVedidizOredevodurFilter<double> gainComputer;
+    ApplyGainFilter<double> applyGainFilter;
+    VolumeFilter<double> volumeFilter;
+    DryWetFilter<double> dryWetFilter;
+    OutPointerFilter<double> outputEndpoint;
+};
+
+} // namespace Orvo
