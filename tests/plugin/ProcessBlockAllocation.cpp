@@ -1,0 +1,113 @@
+// Real-time check of the plugin's audio path: no heap operation during a block,
+// a parameter change or a preset, once the block size has been seen.
+
+#include "plugin/OrvoVedidizOredevodur.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace
+{
+
+thread_local bool counting = false;
+thread_local long allocations = 0;
+
+void* countedAlloc(std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* countedAlignedAlloc(std::size_t size, std::align_val_t align)
+{
+    if (counting)
+        ++allocations;
+    const auto alignment = static_cast<std::size_t>(align);
+    const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+    if (void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return countedAlloc(size); }
+void* operator new[](std::size_t size) { return countedAlloc(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return countedAlignedAlloc(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return countedAlignedAlloc(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace Orvo
+{
+namespace
+{
+
+class Counting
+{
+public:
+    Counting()
+    {
+        allocations = 0;
+        counting = true;
+    }
+    ~Counting() { counting = false; }
+    long count() const { return allocations; }
+};
+
+TEST(ProcessBlockAllocation, TheAudioPathAllocatesNothingOnceTheBlockSizeIsKnown)
+{
+    OrvoVedidizOredevodur plug{IPlugInstanceInfo{}};
+    plug.setSampleRate(48000.0);
+    plug.setBlockSize(512);
+    plug.reset();
+    plug.restorePreset(0);
+
+    std::vector<double> in(512, 0.25);
+    std::vector<double> out(512);
+    double* inputs[] = {in.data()};
+    double* outputs[] = {out.data()};
+    auto block = [&](int n) {
+        std::lock_guard<std::recursive_mutex> lock(plug.mutex());
+        plug.processBlock(inputs, outputs, n);
+    };
+    block(512); // the first block of a size may grow the buffers
+
+    long total = 0;
+    {
+        Counting c;
+        for (int i = 0; i < 20; ++i)
+            block(512);
+        block(64);
+        block(1);
+        block(512);
+        // What the framework does at the start of a block: parameter changes
+        // and a preset selection, on the audio thread.
+        for (int i = 0; i < OrvoVedidizOredevodur::kNumParams; ++i)
+        {
+            plug.getParam(i)->setNormalized(0.3);
+            plug.parameterChanged(i);
+        }
+        plug.restorePreset(1);
+        block(512);
+        total = c.count();
+    }
+    EXPECT_EQ(total, 0);
+}
+
+} // namespace
+} // namespace Orvo
