@@ -16,7 +16,7 @@ namespace
 constexpr int kEditorWidth = 1055;
 constexpr int kEditorHeight = 155;
 
-constexpr int kKnobLeft = 27;    // left edge of knob 0
+constexpr int kKnobLeft = 27; // left edge of knob 0
 constexpr int kKnobSpacing = 103;
 constexpr int kKnobTop = 40;
 constexpr int kTextKnobBottom = 139; // text knobs: image and the value text
@@ -31,16 +31,16 @@ struct KnobLayout
 
 // In parameter order: which knobs show their value, with which unit.
 constexpr std::array<KnobLayout, 10> kKnobs = {{
-    {0, true, false, "ms"},  // Power
-    {1, true, false, "ms"},  // Attack
-    {2, true, false, "ms"},  // Release
-    {3, true, false, "dB"},  // Threshold
-    {4, true, false, ""},    // Slope
-    {5, false, false, ""},   // Softness
-    {6, false, true, ""},    // Color
-    {7, false, false, ""},   // Quality
-    {8, true, false, "dB"},  // Makeup Gain
-    {9, false, true, ""},    // Dry/Wet
+    {0, true, false, "ms"}, // Power
+    {1, true, false, "ms"}, // Attack
+    {2, true, false, "ms"}, // Release
+    {3, true, false, "dB"}, // Threshold
+    {4, true, false, ""},   // Slope
+    {5, false, false, ""},  // Softness
+    {6, false, true, ""},   // Color
+    {7, false, false, ""},  // Quality
+    {8, true, false, "dB"}, // Makeup Gain
+    {9, false, true, ""},   // Dry/Wet
 }};
 
 } // namespace

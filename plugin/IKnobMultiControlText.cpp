@@ -35,7 +35,8 @@ std::string IKnobMultiControlText::valueText() const
 bool IKnobMultiControlText::draw(Canvas& canvas)
 {
     canvas.drawBitmap(knobStrip, imageRect,
-                      IKnobMultiControl::frameIndex(value(), knobStrip.frameCount), BlendMode::Over);
+                      IKnobMultiControl::frameIndex(value(), knobStrip.frameCount),
+                      BlendMode::Over);
     const std::string shown = valueText();
     if (shown.empty())
         return true;

@@ -20,8 +20,9 @@ public:
 
     // Vertical, gearing 4.0, value entry enabled; unitLabel is appended after
     // a space, or nothing when empty.
-    IKnobMultiControlText(IPlugBase& plug, const IRect& rect, int paramIdx, const IBitmap& knobStrip,
-                          const IText& text, const std::string& unitLabel);
+    IKnobMultiControlText(IPlugBase& plug, const IRect& rect, int paramIdx,
+                          const IBitmap& knobStrip, const IText& text,
+                          const std::string& unitLabel);
 
     bool draw(Canvas& canvas) override;
     // On the text: opens the value entry. Anywhere else: a drag by (0, 0),

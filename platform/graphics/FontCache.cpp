@@ -121,8 +121,8 @@ std::string FontCache::findFile(const std::string& family, bool bold)
         std::string file;
         bool familyMatches = !exact;
         FcChar8* value = nullptr;
-        for (int k = 0; !familyMatches && FcPatternGetString(found, FC_FAMILY, k, &value) ==
-                                              FcResultMatch;
+        for (int k = 0;
+             !familyMatches && FcPatternGetString(found, FC_FAMILY, k, &value) == FcResultMatch;
              ++k)
             familyMatches = strcasecmp(reinterpret_cast<const char*>(value), name.c_str()) == 0;
         if (familyMatches && FcPatternGetString(found, FC_FILE, 0, &value) == FcResultMatch)
@@ -217,8 +217,7 @@ FontCache::Layout FontCache::layout(const IText& style, std::string_view utf8)
                     FT_Outline_Embolden(&slot->outline, 40);
                     slot->advance.x += 40;
                 }
-                if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_LIGHT) ==
-                    0)
+                if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_LIGHT) == 0)
                 {
                     const FT_Bitmap& bm = slot->bitmap;
                     glyph->left = slot->bitmap_left;
@@ -233,8 +232,7 @@ FontCache::Layout FontCache::layout(const IText& style, std::string_view utf8)
                         {
                             const bool monoBit = (src[x >> 3] >> (7 - (x & 7))) & 1;
                             glyph->coverage[y * glyph->width + x] =
-                                bm.pixel_mode == FT_PIXEL_MODE_MONO ? (monoBit ? 255 : 0)
-                                                                    : src[x];
+                                bm.pixel_mode == FT_PIXEL_MODE_MONO ? (monoBit ? 255 : 0) : src[x];
                         }
                     }
                 }

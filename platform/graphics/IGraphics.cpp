@@ -102,8 +102,8 @@ IControl* IGraphics::controlAt(int x, int y) const
 
 bool IGraphics::isDirty() const
 {
-    return entryDirty_ ||
-           std::any_of(controls_.begin(), controls_.end(), [](const auto& c) { return c->isDirty(); });
+    return entryDirty_ || std::any_of(controls_.begin(), controls_.end(),
+                                      [](const auto& c) { return c->isDirty(); });
 }
 
 IRect IGraphics::draw()

@@ -3,8 +3,8 @@
 namespace Orvo
 {
 
-IKnobControl::IKnobControl(IPlugBase& plug, const IRect& rect, int paramIdx,
-                           Direction direction, double gearing)
+IKnobControl::IKnobControl(IPlugBase& plug, const IRect& rect, int paramIdx, Direction direction,
+                           double gearing)
     : IControl(plug, rect, paramIdx), direction_(direction), gearing_(gearing)
 {
 }

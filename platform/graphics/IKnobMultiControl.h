@@ -13,8 +13,7 @@ class IKnobMultiControl : public IKnobControl
 public:
     // The control covers one frame with its top-left corner at (x, y).
     IKnobMultiControl(IPlugBase& plug, int x, int y, int paramIdx, const IBitmap& bitmap,
-                      Direction direction = Direction::Vertical,
-                      double gearing = kDefaultGearing);
+                      Direction direction = Direction::Vertical, double gearing = kDefaultGearing);
 
     bool draw(Canvas& canvas) override;
 

@@ -110,8 +110,8 @@ void ITextEntry::draw(Canvas& canvas) const
     canvas.drawText(style, rect_, text_);
     if (!allSelected_)
     {
-        const float x =
-            static_cast<float>(left + Canvas::measureText(style, std::string_view(text_).substr(0, caret_)));
+        const float x = static_cast<float>(
+            left + Canvas::measureText(style, std::string_view(text_).substr(0, caret_)));
         canvas.drawLine(x, static_cast<float>(rect_.T), x, static_cast<float>(cellBottom - 1),
                         style.entryText);
     }

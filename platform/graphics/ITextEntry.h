@@ -23,8 +23,8 @@ class ITextEntry
 public:
     enum class KeyResult
     {
-        Ignored,  // the key means nothing to the field
-        Edited,   // the text or the caret changed
+        Ignored, // the key means nothing to the field
+        Edited,  // the text or the caret changed
         Confirmed,
         Cancelled
     };

@@ -174,11 +174,11 @@ TEST_P(EditorDrags, MoveByTheHeightRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditorDrags,
-                         ::testing::Values(DragCase{0, -99, false, 0.25},   // text knob
+                         ::testing::Values(DragCase{0, -99, false, 0.25}, // text knob
                                            DragCase{3, 99, false, -0.25},
-                                           DragCase{5, -78, false, 0.25},   // plain knob
+                                           DragCase{5, -78, false, 0.25}, // plain knob
                                            DragCase{9, 78, false, -0.25},
-                                           DragCase{0, -99, true, 0.025},   // Shift: finer
+                                           DragCase{0, -99, true, 0.025}, // Shift: finer
                                            DragCase{6, -78, true, 0.025},
                                            DragCase{8, -990, false, 0.75})); // stops at the top
 

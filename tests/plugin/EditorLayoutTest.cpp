@@ -67,18 +67,17 @@ TEST_P(EditorKnobs, FollowTheLayoutTable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EditorKnobs,
-    ::testing::Values(KnobCase{0, {27, 40, 105, 139}, true, 20, "ms"},
-                      KnobCase{1, {130, 40, 208, 139}, true, 20, "ms"},
-                      KnobCase{2, {233, 40, 311, 139}, true, 20, "ms"},
-                      KnobCase{3, {336, 40, 414, 139}, true, 20, "dB"},
-                      KnobCase{4, {439, 40, 517, 139}, true, 20, ""},
-                      KnobCase{5, {542, 40, 620, 118}, false, 20, ""},
-                      KnobCase{6, {645, 40, 723, 118}, false, 19, ""},
-                      KnobCase{7, {748, 40, 826, 118}, false, 20, ""},
-                      KnobCase{8, {851, 40, 929, 139}, true, 20, "dB"},
-                      KnobCase{9, {954, 40, 1032, 118}, false, 19, ""}));
+INSTANTIATE_TEST_SUITE_P(Table, EditorKnobs,
+                         ::testing::Values(KnobCase{0, {27, 40, 105, 139}, true, 20, "ms"},
+                                           KnobCase{1, {130, 40, 208, 139}, true, 20, "ms"},
+                                           KnobCase{2, {233, 40, 311, 139}, true, 20, "ms"},
+                                           KnobCase{3, {336, 40, 414, 139}, true, 20, "dB"},
+                                           KnobCase{4, {439, 40, 517, 139}, true, 20, ""},
+                                           KnobCase{5, {542, 40, 620, 118}, false, 20, ""},
+                                           KnobCase{6, {645, 40, 723, 118}, false, 19, ""},
+                                           KnobCase{7, {748, 40, 826, 118}, false, 20, ""},
+                                           KnobCase{8, {851, 40, 929, 139}, true, 20, "dB"},
+                                           KnobCase{9, {954, 40, 1032, 118}, false, 19, ""}));
 
 TEST_F(EditorFixture, ControlsStartAtTheirParametersPositions)
 {

@@ -62,15 +62,15 @@ TEST_P(EditorFrames, DrawTheFrameOfTheParametersPosition)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditorFrames,
-    ::testing::Values(FrameCase{0, 10.0, kUniKnobImageId, 7},      // Power default, sqrt(0.1)
-                      FrameCase{0, 25.0, kUniKnobImageId, 11},     // position 0.5
-                      FrameCase{3, -40.0, kUniKnobImageId, 1},     // Threshold at the bottom
-                      FrameCase{3, 0.0, kUniKnobImageId, 20},      // and at the top
-                      FrameCase{5, -4.0, kUniKnobImageId, 1},      // plain knob
-                      FrameCase{7, 0.2, kUniKnobImageId, 20},      // plain knob
-                      FrameCase{6, 0.0, kBiKnobImageId, 10},       // Color 0: straight up
+    ::testing::Values(FrameCase{0, 10.0, kUniKnobImageId, 7},  // Power default, sqrt(0.1)
+                      FrameCase{0, 25.0, kUniKnobImageId, 11}, // position 0.5
+                      FrameCase{3, -40.0, kUniKnobImageId, 1}, // Threshold at the bottom
+                      FrameCase{3, 0.0, kUniKnobImageId, 20},  // and at the top
+                      FrameCase{5, -4.0, kUniKnobImageId, 1},  // plain knob
+                      FrameCase{7, 0.2, kUniKnobImageId, 20},  // plain knob
+                      FrameCase{6, 0.0, kBiKnobImageId, 10},   // Color 0: straight up
                       FrameCase{6, -0.5, kBiKnobImageId, 1},
-                      FrameCase{9, 1.0, kBiKnobImageId, 19},       // Dry/Wet all wet
+                      FrameCase{9, 1.0, kBiKnobImageId, 19}, // Dry/Wet all wet
                       FrameCase{9, 0.5, kBiKnobImageId, 10},
                       FrameCase{8, 0.0, kUniKnobImageId, 1}));
 

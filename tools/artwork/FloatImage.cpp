@@ -45,7 +45,8 @@ Rgbf FloatImage::colour(int x, int y) const
 RgbaImage FloatImage::toRgba() const
 {
     RgbaImage out(width_, height_);
-    const auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 255.0f))); };
+    const auto byte = [](float v)
+    { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 255.0f))); };
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
         {

@@ -22,7 +22,7 @@ constexpr float kBezelRadius = 27.0f;
 constexpr float kGapRadius = 24.6f;
 constexpr float kFaceRadius = 23.8f;
 constexpr float kPointerInner = 9.5f;
-constexpr float kPointerOuter = 21.0f;
+constexpr float kPointerOuter = 21.5f;
 constexpr float kPointerHalfWidth = 1.55f;
 
 constexpr Rgbf kOrange{255.0f, 132.0f, 24.0f};
@@ -121,7 +121,8 @@ void drawFrame(FloatImage& img, int top, int frameIndex, int frameCount, bool ce
                     // recess in the panel.
                     const float lip = std::hypot(px - cx, py - cy - 0.7f);
                     img.over(x, iy, {150.0f, 140.0f, 128.0f}, 0.30f * coverage(lip - kDotRadius));
-                    img.over(x, iy, {20.0f, 19.0f, 18.0f}, 0.92f * coverage(d - (kDotRadius - 0.2f)));
+                    img.over(x, iy, {20.0f, 19.0f, 18.0f},
+                             0.92f * coverage(d - (kDotRadius - 0.2f)));
                 }
             }
 
@@ -131,7 +132,8 @@ void drawFrame(FloatImage& img, int top, int frameIndex, int frameCount, bool ce
             // Bezel: a bevelled collar lit from above.
             {
                 const float lightT = std::clamp(0.5f - 0.5f * (py / kBezelRadius), 0.0f, 1.0f);
-                Rgbf c = mix({16.0f, 16.0f, 18.0f}, {132.0f, 131.0f, 134.0f}, std::pow(lightT, 1.6f));
+                Rgbf c =
+                    mix({16.0f, 16.0f, 18.0f}, {132.0f, 131.0f, 134.0f}, std::pow(lightT, 1.6f));
                 img.over(x, iy, c, coverage(r - kBezelRadius));
                 // Dark gap between collar and cap.
                 img.over(x, iy, {10.0f, 10.0f, 11.0f}, coverage(r - kGapRadius));
@@ -148,7 +150,7 @@ void drawFrame(FloatImage& img, int top, int frameIndex, int frameCount, bool ce
                 float level = 0.72f + 0.30f * conic * conic + 0.32f * dome + 0.03f * spun;
                 // Edge darkening rounds the cap off.
                 level *= 1.0f - 0.35f * smoothstep(kFaceRadius - 5.0f, kFaceRadius, r);
-                Rgbf c = shade({54.0f, 54.0f, 58.0f}, level);
+                Rgbf c = shade({60.0f, 60.0f, 64.0f}, level);
                 img.over(x, iy, c, capCover);
                 // Soft specular spot where the light above left meets the dome.
                 const float spot = std::hypot(px + 7.0f, py + 9.0f);
@@ -156,7 +158,8 @@ void drawFrame(FloatImage& img, int top, int frameIndex, int frameCount, bool ce
                          capCover * 0.10f * std::exp(-(spot * spot) / (2.0f * 6.0f * 6.0f)));
 
                 // Rim highlight along the top edge of the cap.
-                const float rim = coverage(r - kFaceRadius) * (1.0f - coverage(r - (kFaceRadius - 1.3f)));
+                const float rim =
+                    coverage(r - kFaceRadius) * (1.0f - coverage(r - (kFaceRadius - 1.3f)));
                 const float facing = std::max(0.0f, -py / std::max(r, 1e-3f));
                 img.over(x, iy, {235.0f, 235.0f, 240.0f}, 0.55f * rim * facing * facing);
 
@@ -165,7 +168,8 @@ void drawFrame(FloatImage& img, int top, int frameIndex, int frameCount, bool ce
                 if (dimple > 0.0f)
                 {
                     const float t = std::clamp(0.5f + 0.5f * py / 5.2f, 0.0f, 1.0f);
-                    img.over(x, iy, mix({30.0f, 30.0f, 33.0f}, {78.0f, 78.0f, 83.0f}, t), 0.8f * dimple);
+                    img.over(x, iy, mix({30.0f, 30.0f, 33.0f}, {78.0f, 78.0f, 83.0f}, t),
+                             0.8f * dimple);
                 }
 
                 // Pointer: an orange inlay with a soft glow, brighter along its spine.
@@ -174,9 +178,11 @@ void drawFrame(FloatImage& img, int top, int frameIndex, int frameCount, bool ce
                 const float bx = pdx * kPointerOuter;
                 const float by = pdy * kPointerOuter;
                 const float d = segmentDistance(px, py, ax, ay, bx, by);
-                img.over(x, iy, kOrange, capCover * 0.35f * std::exp(-(d * d) / (2.0f * 1.8f * 1.8f)));
+                img.over(x, iy, kOrange,
+                         capCover * 0.35f * std::exp(-(d * d) / (2.0f * 1.8f * 1.8f)));
                 const float spine = std::clamp(d / kPointerHalfWidth, 0.0f, 1.0f);
-                img.over(x, iy, mix(kOrangeHot, kOrange, spine), capCover * coverage(d - kPointerHalfWidth));
+                img.over(x, iy, mix(kOrangeHot, kOrange, spine),
+                         capCover * coverage(d - kPointerHalfWidth));
             }
         }
 }

@@ -20,8 +20,8 @@ namespace
 // same on every run.
 constexpr uint64_t kRandomState = 0x0b5e5b10c0ffee42ull;
 
-constexpr Rgbf kBronzeLight{164.0f, 116.0f, 66.0f};
-constexpr Rgbf kBronze{132.0f, 90.0f, 52.0f};
+constexpr Rgbf kBronzeLight{160.0f, 118.0f, 74.0f};
+constexpr Rgbf kBronze{128.0f, 92.0f, 58.0f};
 constexpr Rgbf kNearBlack{17.0f, 15.0f, 14.0f};
 
 constexpr int kKnobCentreY = 79;
@@ -43,7 +43,7 @@ Rgbf mix(Rgbf a, Rgbf b, float t)
 std::vector<float> brushedGrain(int width, int height, RandomSource& random)
 {
     std::vector<float> grain(static_cast<size_t>(width) * height);
-    const int pad = 160;
+    const int pad = 400;
     std::vector<float> row(width + 2 * pad);
     std::vector<float> tmp(row.size());
     for (int y = 0; y < height; ++y)
@@ -52,7 +52,7 @@ std::vector<float> brushedGrain(int width, int height, RandomSource& random)
             v = random.uniform() * 2.0f - 1.0f;
         for (int pass = 0; pass < 3; ++pass)
         {
-            const int radius = pass == 0 ? 24 : 12;
+            const int radius = pass == 0 ? 60 : 30;
             float sum = 0.0f;
             for (int k = 0; k < 2 * radius + 1; ++k)
                 sum += row[k];
@@ -66,7 +66,7 @@ std::vector<float> brushedGrain(int width, int height, RandomSource& random)
         }
         const float rowOffset = random.uniform() * 2.0f - 1.0f;
         for (int x = 0; x < width; ++x)
-            grain[static_cast<size_t>(y) * width + x] = row[x + pad] * 9.0f + rowOffset * 0.55f;
+            grain[static_cast<size_t>(y) * width + x] = row[x + pad] * 14.0f + rowOffset * 0.45f;
     }
     return grain;
 }
@@ -134,12 +134,18 @@ RgbaImage drawMetalPanel()
             // catches the brushed lines, and a darker lower edge.
             float light = 0.90f + 0.20f * std::exp(-std::pow((v - 0.30f) / 0.26f, 2.0f)) -
                           0.10f * smoothstep(0.55f, 1.0f, v);
-            light *= 1.0f + 0.055f * grain[static_cast<size_t>(y) * w + x];
+            light *= 1.0f + 0.045f * grain[static_cast<size_t>(y) * w + x];
             // Fine speckle so flat areas do not look printed.
             light *= 1.0f + 0.018f * (random.uniform() - 0.5f);
             // Slight darkening at both ends.
             light *= 1.0f - 0.20f * (1.0f - smoothstep(0.0f, 0.025f, u));
-            img.over(x, y, {base.r * light, base.g * light, base.b * light}, 1.0f);
+            // A soft highlight where the light falls on the bronze, paler than
+            // the metal itself as a reflection is.
+            const float glint = 0.20f * std::exp(-std::pow((u - 0.17f) / 0.20f, 2.0f)) *
+                                std::exp(-std::pow((v - 0.34f) / 0.32f, 2.0f));
+            const Rgbf lit = mix({base.r * light, base.g * light, base.b * light},
+                                 {236.0f * light, 206.0f * light, 168.0f * light}, glint);
+            img.over(x, y, lit, 1.0f);
         }
 
     // Bevel: a lit top edge and a shadowed bottom edge.

@@ -12,8 +12,8 @@ inline constexpr int kPanelHeight = 155;
 
 // Labels under the ten knob columns, in parameter order.
 inline constexpr std::array<const char*, 10> kPanelLabels = {
-    "RMS", "Attack", "Release", "Threshold", "Slope", "Softness", "Color", "Quality", "Make up",
-    "Dry/Wet"};
+    "RMS",      "Attack", "Release", "Threshold", "Slope",
+    "Softness", "Color",  "Quality", "Make up",   "Dry/Wet"};
 
 // Centre of knob column i on the panel.
 constexpr int panelColumnCentre(int i)

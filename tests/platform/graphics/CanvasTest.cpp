@@ -54,7 +54,7 @@ TEST_P(OverBlend, FillRectCompositesStraightAlpha)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OverBlend,
     ::testing::Values(
-        BlendCase{{255, 10, 20, 30}, {0, 200, 200, 200}, {255, 10, 20, 30}},   // invisible source
+        BlendCase{{255, 10, 20, 30}, {0, 200, 200, 200}, {255, 10, 20, 30}},    // invisible source
         BlendCase{{255, 10, 20, 30}, {255, 200, 100, 50}, {255, 200, 100, 50}}, // opaque source
         BlendCase{{255, 0, 0, 0}, {128, 255, 255, 255}, {255, 128, 128, 128}},  // half over black
         BlendCase{{0, 0, 0, 0}, {128, 255, 60, 0}, {128, 255, 60, 0}},          // over nothing

@@ -39,7 +39,11 @@ TEST(FontCache, MultiByteCharactersCountOnceAndBrokenBytesDoNotStopTheLine)
 {
     const IText style(10, kColorWhite, "Verdana", false);
     EXPECT_EQ(FontCache::instance().layout(style, "\xc2\xb5s").glyphs.size(), 2u); // "µs"
-    EXPECT_EQ(FontCache::instance().layout(style, "a\xff" "b").glyphs.size(), 3u);
+    EXPECT_EQ(FontCache::instance()
+                  .layout(style, "a\xff"
+                                 "b")
+                  .glyphs.size(),
+              3u);
     EXPECT_EQ(FontCache::instance().layout(style, "a\xe2\x82").glyphs.size(), 3u);
 }
 

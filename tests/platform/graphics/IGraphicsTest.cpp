@@ -61,7 +61,8 @@ std::span<const uint8_t> findTestResource(int id)
 class PromptingControl : public IControl
 {
 public:
-    PromptingControl(IPlugBase& plug, const IRect& rect, int paramIdx) : IControl(plug, rect, paramIdx)
+    PromptingControl(IPlugBase& plug, const IRect& rect, int paramIdx)
+        : IControl(plug, rect, paramIdx)
     {
         IText style(10, kColorWhite, "Verdana", true);
         setText(style);
@@ -145,7 +146,7 @@ TEST_F(Editor, TheBackgroundGoesToTheFrontAndIsDrawnBeneathEverything)
     EXPECT_EQ(graphics.controlAt(150, 90), nullptr); // the 4 x 6 image covers little
 
     graphics.drawAll();
-    EXPECT_EQ(graphics.surface().pixel(3, 5), (IColor{255, 200, 0, 0})); // background, opaque copy
+    EXPECT_EQ(graphics.surface().pixel(3, 5), (IColor{255, 200, 0, 0}));  // background, opaque copy
     EXPECT_EQ(graphics.surface().pixel(20, 20), (IColor{255, 0, 0, 90})); // control on top
     EXPECT_EQ(graphics.surface().pixel(150, 90), kColorBlack);            // nothing there
 }
@@ -234,7 +235,8 @@ TEST_P(EntryConfirm, EnterAppliesTheNumberClampedIntoTheRange)
     EXPECT_FALSE(graphics.textEntry().isOpen());
     EXPECT_DOUBLE_EQ(level(), GetParam().expectedLevel);
     EXPECT_DOUBLE_EQ(prompting->value(), plug.getParam(0)->getNormalized());
-    EXPECT_EQ(plug.events, (std::vector<std::string>{"begin 0", "perform 0", "changed 0", "end 0"}));
+    EXPECT_EQ(plug.events,
+              (std::vector<std::string>{"begin 0", "perform 0", "changed 0", "end 0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryConfirm,

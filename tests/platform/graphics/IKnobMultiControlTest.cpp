@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{0.31622776601683794, 20, 7}, FrameCase{0.5, 19, 10},
                       FrameCase{0.0, 19, 1}, FrameCase{1.0, 19, 19},
                       // The half-way point between two frames belongs to the upper one.
-                      FrameCase{0.125, 5, 2}, FrameCase{0.1249999, 5, 1},
-                      FrameCase{-0.5, 20, 1}, FrameCase{1.7, 20, 20},
+                      FrameCase{0.125, 5, 2}, FrameCase{0.1249999, 5, 1}, FrameCase{-0.5, 20, 1},
+                      FrameCase{1.7, 20, 20},
                       FrameCase{std::numeric_limits<double>::infinity(), 20, 20},
                       FrameCase{std::numeric_limits<double>::quiet_NaN(), 20, 1},
                       FrameCase{0.7, 1, 1}, FrameCase{0.7, 0, 1}));
@@ -119,12 +119,13 @@ TEST_P(KnobDrag, MovesByDistanceOverHeightOverGearing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KnobDrag,
-    ::testing::Values(DragCase{0.25, -78, false, false, 0.5},   // the full height: a quarter
-                      DragCase{0.5, 78, false, false, 0.25},    // down decreases
-                      DragCase{0.25, -78, true, false, 0.275},  // Shift: ten times finer
-                      DragCase{0.25, -78, false, true, 0.275},  // Ctrl as well
-                      DragCase{0.25, -39, false, false, 0.375}, DragCase{0.9, -78, false, false, 1.0},
-                      DragCase{0.1, 780, false, false, 0.0}, DragCase{0.4, 0, false, false, 0.4}));
+    ::testing::Values(DragCase{0.25, -78, false, false, 0.5},  // the full height: a quarter
+                      DragCase{0.5, 78, false, false, 0.25},   // down decreases
+                      DragCase{0.25, -78, true, false, 0.275}, // Shift: ten times finer
+                      DragCase{0.25, -78, false, true, 0.275}, // Ctrl as well
+                      DragCase{0.25, -39, false, false, 0.375},
+                      DragCase{0.9, -78, false, false, 1.0}, DragCase{0.1, 780, false, false, 0.0},
+                      DragCase{0.4, 0, false, false, 0.4}));
 
 TEST_F(KnobFixture, HorizontalMovementDoesNotMoveAVerticalKnob)
 {
@@ -171,12 +172,14 @@ TEST_F(KnobFixture, AnEditTellsTheHostBeginChangeEndInOrder)
 {
     setPosition(0.2);
     drag(0, -10);
-    EXPECT_EQ(plug.events, (std::vector<std::string>{"begin 0", "perform 0", "changed 0", "end 0"}));
+    EXPECT_EQ(plug.events,
+              (std::vector<std::string>{"begin 0", "perform 0", "changed 0", "end 0"}));
     EXPECT_NEAR(plug.lastNormalized, 0.2 + 10.0 / 78 / 4, 1e-12);
 
     plug.events.clear();
     graphics.onMouseWheel(130, 70, {}, 1.0f);
-    EXPECT_EQ(plug.events, (std::vector<std::string>{"begin 0", "perform 0", "changed 0", "end 0"}));
+    EXPECT_EQ(plug.events,
+              (std::vector<std::string>{"begin 0", "perform 0", "changed 0", "end 0"}));
 }
 
 TEST_F(KnobFixture, PressAndDoubleClickChangeNothingAndOpenNoEntry)
@@ -200,7 +203,8 @@ TEST_F(KnobFixture, PressAndDoubleClickChangeNothingAndOpenNoEntry)
 
 TEST_F(KnobFixture, DrawsTheFrameOfItsPositionOverTheBackground)
 {
-    for (auto [position, frame] : {std::pair{0.0, 1}, {0.5, 11}, {1.0, 20}, {0.31622776601683794, 7}})
+    for (auto [position, frame] :
+         {std::pair{0.0, 1}, {0.5, 11}, {1.0, 20}, {0.31622776601683794, 7}})
     {
         setPosition(position);
         graphics.drawAll();

@@ -34,8 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ParseCase{"-12.5", -12.5}, ParseCase{"99", 99.0}, ParseCase{"0.0", 0.0},
                       ParseCase{"  7", 7.0}, ParseCase{"\t+3.25", 3.25}, ParseCase{".5", 0.5},
                       ParseCase{"-.5", -0.5}, ParseCase{"5.", 5.0}, ParseCase{"1e3", 1000.0},
-                      ParseCase{"2.5E-1", 0.25}, ParseCase{"12 dB", 12.0},
-                      ParseCase{"12abc", 12.0},
+                      ParseCase{"2.5E-1", 0.25}, ParseCase{"12 dB", 12.0}, ParseCase{"12abc", 12.0},
                       // Text that does not begin with a number reads as 0.
                       ParseCase{"", 0.0}, ParseCase{"abc", 0.0}, ParseCase{"-", 0.0},
                       ParseCase{"+-3", 0.0}, ParseCase{"dB 12", 0.0}, ParseCase{"0x1A", 0.0},

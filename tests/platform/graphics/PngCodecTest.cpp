@@ -117,8 +117,7 @@ TEST(PngCodec, BadInputThrowsWithTheReason)
     expectDecodeError({});
 
     // A valid file cut short after its header.
-    std::vector<uint8_t> truncated =
-        encodeWithLibpng(patternImage().data(), 7, 5, PNG_FORMAT_RGBA);
+    std::vector<uint8_t> truncated = encodeWithLibpng(patternImage().data(), 7, 5, PNG_FORMAT_RGBA);
     truncated.resize(40);
     expectDecodeError(truncated);
 }
@@ -141,8 +140,8 @@ TEST(PngCodec, FileErrorsNameThePath)
     }
     catch (const std::runtime_error& e)
     {
-        EXPECT_EQ(std::string(e.what()).rfind("cannot write PNG file /nonexistent-dir/out.png: ", 0),
-                  0u)
+        EXPECT_EQ(
+            std::string(e.what()).rfind("cannot write PNG file /nonexistent-dir/out.png: ", 0), 0u)
             << e.what();
     }
     EXPECT_THROW(writePng(tempPath("orvo-empty.png"), RgbaImage()), std::runtime_error);

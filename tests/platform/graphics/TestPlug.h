@@ -21,7 +21,10 @@ public:
     }
 
     void processBlock(double**, double**, int) override {}
-    void parameterChanged(int index) override { events.push_back("changed " + std::to_string(index)); }
+    void parameterChanged(int index) override
+    {
+        events.push_back("changed " + std::to_string(index));
+    }
     void beginInformHostOfParamChange(int idx) override
     {
         events.push_back("begin " + std::to_string(idx));
