@@ -35,6 +35,9 @@ inline Channels runFilter(TypedBaseFilter<double>& filter, std::int32_t inputPor
 
     InPointerFilter<double> source(in.data(), inputPorts, length, false);
     OutPointerFilter<double> sink(out.data(), outputPorts, length, false);
+    source.setInputSamplingRate(kRate);
+    filter.setInputSamplingRate(kRate);
+    sink.setInputSamplingRate(kRate);
     for (std::int32_t p = 0; p < inputPorts; ++p)
     {
         filter.connectInput(p, &source, p);
@@ -43,9 +46,6 @@ inline Channels runFilter(TypedBaseFilter<double>& filter, std::int32_t inputPor
     {
         sink.connectInput(p, &filter, p);
     }
-    source.setInputSamplingRate(kRate);
-    filter.setInputSamplingRate(kRate);
-    sink.setInputSamplingRate(kRate);
     for (const std::int64_t block : blocks)
     {
         sink.process(block);
