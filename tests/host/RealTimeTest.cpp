@@ -43,13 +43,15 @@ TEST_P(RealTimeTest, TheCounterSeesAllocationsOfTheCallingThread)
     if (!AllocationCounter::isActive())
         GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     // The check below is only worth something if the counter works.
+    // Through volatile pointers: the compiler may drop a new/delete pair.
+    static void* volatile sink = nullptr;
     AllocationCounter::Counts counts;
     {
         AllocationCounter::Scope scope(counts);
-        auto* p = new int(3);
-        delete p;
-        void* q = std::malloc(10);
-        std::free(q);
+        sink = new int(3);
+        delete static_cast<int*>(sink);
+        sink = std::malloc(10);
+        std::free(sink);
         std::thread([] {}).join();
     }
     EXPECT_GE(counts.allocations, 3u);
