@@ -1,5 +1,7 @@
 #include "tests/plugin/EditorFixture.h"
 
+#include <ostream>
+
 #include <string>
 
 namespace Orvo::EditorTest
@@ -68,6 +70,11 @@ struct TypedCase
     const char* typed;
     double expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const TypedCase& c)
+{
+    return os << '"' << c.typed << '"';
+}
 
 class EditorTypedValues : public EditorInteraction, public ::testing::WithParamInterface<TypedCase>
 {
@@ -154,6 +161,11 @@ struct DragCase
     bool shift;
     double delta;
 };
+
+std::ostream& operator<<(std::ostream& os, const DragCase& c)
+{
+    return os << "knob " << c.paramIdx << " dY " << c.dY << (c.shift ? " shift" : "");
+}
 
 class EditorDrags : public EditorInteraction, public ::testing::WithParamInterface<DragCase>
 {

@@ -1,5 +1,7 @@
 #include "tests/plugin/EditorFixture.h"
 
+#include <ostream>
+
 #include <string>
 
 namespace Orvo::EditorTest
@@ -24,6 +26,11 @@ struct KnobCase
     int frames;
     const char* unit;
 };
+
+std::ostream& operator<<(std::ostream& os, const KnobCase& c)
+{
+    return os << "knob " << c.paramIdx;
+}
 
 class EditorKnobs : public EditorFixture, public ::testing::WithParamInterface<KnobCase>
 {
@@ -100,6 +107,11 @@ struct TextCase
     double plain;
     const char* expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const TextCase& c)
+{
+    return os << "parameter " << c.paramIdx << " at " << c.plain;
+}
 
 class EditorValueTexts : public EditorFixture, public ::testing::WithParamInterface<TextCase>
 {

@@ -1,5 +1,7 @@
 #include "tests/plugin/EditorFixture.h"
 
+#include <ostream>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -47,6 +49,11 @@ struct FrameCase
     int stripId;
     int frame;
 };
+
+std::ostream& operator<<(std::ostream& os, const FrameCase& c)
+{
+    return os << "parameter " << c.paramIdx << " at " << c.plain;
+}
 
 class EditorFrames : public EditorFixture, public ::testing::WithParamInterface<FrameCase>
 {

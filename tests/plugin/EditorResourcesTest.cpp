@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace Orvo
 {
 namespace
@@ -15,6 +17,11 @@ struct ResourceCase
     int height;
     int frames;
 };
+
+std::ostream& operator<<(std::ostream& os, const ResourceCase& c)
+{
+    return os << "resource " << c.id;
+}
 
 class EditorResources : public ::testing::TestWithParam<ResourceCase>
 {

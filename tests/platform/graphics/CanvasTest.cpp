@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -38,6 +40,11 @@ struct BlendCase
     IColor src;
     IColor expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const BlendCase& c)
+{
+    return os << "src alpha " << c.src.A << " over dst alpha " << c.dst.A;
+}
 
 class OverBlend : public ::testing::TestWithParam<BlendCase>
 {

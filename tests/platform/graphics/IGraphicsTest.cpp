@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace Orvo
@@ -223,6 +227,11 @@ struct EntryCase
     double expectedLevel;
 };
 
+std::ostream& operator<<(std::ostream& os, const EntryCase& c)
+{
+    return os << '"' << c.typed << '"';
+}
+
 class EntryConfirm : public Editor, public ::testing::WithParamInterface<EntryCase>
 {
 };
@@ -306,6 +315,30 @@ TEST_F(Editor, TheEntryIsDrawnOnWhiteWithBlackTextOverItsControl)
     press(IKeyPress::Key::Escape);
     graphics.draw();
     EXPECT_EQ(graphics.surface().pixel(40, 20), (IColor{255, 0, 0, 90})); // control visible again
+}
+
+// The plugin moves controls from its own threads (a block's parameter
+// changes, a preset) while the editor draws on the main thread.
+TEST_F(Editor, ControlsMovedFromAnotherThreadWhileDrawingEndWhereTheyWereSent)
+{
+    auto* knob = new IKnobMultiControl(
+        plug, 120, 40, 1,
+        IBitmap{std::make_shared<RgbaImage>(20, 200, IColor(128, 255, 0, 0)), 20, 200, 10});
+    graphics.attachControl(std::unique_ptr<IControl>(knob));
+    std::atomic<bool> done{false};
+    std::thread mover(
+        [&]
+        {
+            for (int i = 0; i <= 2020; ++i)
+                graphics.setParameterFromPlug(1, (i % 100) / 99.0);
+            done = true;
+        });
+    while (!done)
+        graphics.draw();
+    mover.join();
+    graphics.draw();
+    EXPECT_DOUBLE_EQ(knob->value(), 20 / 99.0);
+    EXPECT_FALSE(graphics.isDirty());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -20,6 +22,11 @@ struct FrameCase
     int frameCount;
     int expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const FrameCase& c)
+{
+    return os << c.value << " of " << c.frameCount << " frames";
+}
 
 class FrameIndex : public ::testing::TestWithParam<FrameCase>
 {
@@ -100,6 +107,12 @@ struct DragCase
     bool ctrl;
     double expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const DragCase& c)
+{
+    return os << "dY " << c.dY << " from " << c.start << (c.shift ? " shift" : "")
+              << (c.ctrl ? " ctrl" : "");
+}
 
 class KnobDrag : public KnobFixture, public ::testing::WithParamInterface<DragCase>
 {

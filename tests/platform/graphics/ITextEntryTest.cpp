@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 
@@ -18,6 +20,11 @@ struct ParseCase
     const char* text;
     std::optional<double> expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const ParseCase& c)
+{
+    return os << '"' << c.text << '"';
+}
 
 class ParseNumber : public ::testing::TestWithParam<ParseCase>
 {
