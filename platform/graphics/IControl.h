@@ -58,6 +58,9 @@ public:
     bool isDirty() const { return dirty_.load(std::memory_order_acquire); }
     void setDirty() { dirty_.store(true, std::memory_order_release); }
     void clearDirty() { dirty_.store(false, std::memory_order_release); }
+    // Clears the flag and tells whether it was set, in one step, so a move
+    // made meanwhile from another thread is never lost.
+    bool takeDirty() { return dirty_.exchange(false, std::memory_order_acq_rel); }
 
     const IText& text() const { return text_; }
     void setText(const IText& text) { text_ = text; }

@@ -111,16 +111,13 @@ IRect IGraphics::draw()
     IRect region;
     if (entryDirty_)
         region = region.unite(entry_.rect());
+    entryDirty_ = false;
+    // A control moved by the plugin while this draws is marked again and
+    // drawn on the next pass.
     for (const auto& c : controls_)
-        if (c->isDirty())
+        if (c->takeDirty())
             region = region.unite(c->rect());
     region = region.intersect(canvas_.bounds());
-    // Flags are cleared before drawing: a control moved by the plugin while
-    // this draws stays marked for the next pass.
-    entryDirty_ = false;
-    for (const auto& c : controls_)
-        if (c->rect().intersects(region))
-            c->clearDirty();
     if (region.empty())
         return {};
 

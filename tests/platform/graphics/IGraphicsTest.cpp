@@ -184,6 +184,17 @@ TEST_F(Editor, DrawRedrawsTheDirtyRegionAndReportsIt)
     EXPECT_FALSE(graphics.isDirty());
 }
 
+TEST_F(Editor, ControlsOffTheSurfaceOrWithoutAreaDoNotKeepItDirty)
+{
+    graphics.attachControl(std::make_unique<PromptingControl>(plug, IRect{300, 300, 320, 320}, 1));
+    graphics.attachControl(std::make_unique<PromptingControl>(plug, IRect{40, 40, 40, 60}, 1));
+    graphics.drawAll();
+    graphics.setParameterFromPlug(1, 0.5);
+    EXPECT_TRUE(graphics.isDirty());
+    EXPECT_TRUE(graphics.draw().empty());
+    EXPECT_FALSE(graphics.isDirty());
+}
+
 // Frames with alpha drawn over what is there: a redraw must start again from
 // the background, never stack a frame on its previous copy.
 TEST_F(Editor, RepeatedRedrawsOfTranslucentFramesDoNotAccumulate)
