@@ -17,7 +17,9 @@ namespace Orvo {
 // from a half-built table and the setter never waits.
 //
 // A concrete class fills the table in its constructor (rebuildTable) and must call
-// stopTableWorker() first thing in its destructor, because the worker calls computeGain.
+// stopTableWorker() first thing in its destructor, because the worker calls computeGain through
+// the object's vtable pointer, which every destructor rewrites. The same holds for any class
+// derived further, even one that overrides nothing.
 template <typename SampleType>
 class GainFilter : public TypedBaseFilter<SampleType>
 {

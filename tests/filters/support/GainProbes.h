@@ -70,11 +70,16 @@ public:
     WorkerGate gate;
 };
 
-// The compressor's curve as it is, with a view of its table (adds nothing the worker calls).
+// The compressor's curve as it is, with a view of its table.
 class ViewedColoredFilter : public GainVedidizOredevodurFilter<double>
 {
 public:
     using GainVedidizOredevodurFilter<double>::GainVedidizOredevodurFilter;
+    // Even a class that overrides nothing must stop the worker first: the destructor of the
+    // class below rewrites the object's vtable pointer, which the worker reads for every call.
+    ~ViewedColoredFilter() override { stopTableWorker(); }
+
+    // Only once the state is Ready.
     const std::vector<double>& table() const { return gainTable; }
 };
 
