@@ -5,7 +5,7 @@
 namespace Orvo
 {
 
-// A small, fully specified random generator (SplitMix64), so the artwork is
+// A small random generator, defined bit for bit (SplitMix64), so the artwork is
 // the same on every compiler and library, unlike the standard distributions.
 class RandomSource
 {
