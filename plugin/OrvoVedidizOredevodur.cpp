@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <new>
 
 namespace Orvo
 {
@@ -39,6 +40,9 @@ constexpr ParamSpec kParamSpecs[OrvoVedidizOredevodur::kNumParams] = {
     {"Makeup Gain", "dB", 0.0, 0.0, 40.0, 0.1, 1.0},
     {"Dry/Wet", "-", 1.0, 0.0, 1.0, 0.01, 1.0},
 };
+
+// Largest block whose buffers reset() prepares in advance.
+constexpr int kLargestPreparedBlock = 65536;
 
 // The largest memory factor the follower accepts (it refuses 1).
 constexpr double kLargestMemory = 1.0 - std::numeric_limits<double>::epsilon() / 2.0;
@@ -148,6 +152,26 @@ void OrvoVedidizOredevodur::reset()
         }
         // With the integer rate the graph now runs at, not the host's exact one.
         applyTimeConstants(static_cast<double>(rate));
+    }
+    // The filters' arrays grow on the first block of a new largest size. Doing
+    // that here, on the set-up thread, keeps the host's blocks up to its
+    // announced maximum free of allocation. The pass reads silence and writes
+    // nowhere; the stateless filters keep nothing of it and the follower and
+    // the smoother are restarted right after, so no output changes. Sizes
+    // beyond any host's block are left to grow when they come.
+    const int maxBlock = blockSize();
+    if (maxBlock > 0 && maxBlock <= kLargestPreparedBlock)
+    {
+        inputEndpoint.attachBuffer(nullptr, 0);
+        outputEndpoint.attachBuffer(nullptr, 0);
+        try
+        {
+            outputEndpoint.process(maxBlock);
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Not enough memory now: the first block of that size tries again.
+        }
     }
     powerFilter.reinitialize();
     attackReleaseFilter.reinitialize();

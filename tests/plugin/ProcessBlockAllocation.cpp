@@ -1,5 +1,6 @@
 // Real-time check of the plugin's audio path: no heap operation during a block,
-// a parameter change or a preset, once the block size has been seen.
+// a parameter change or a preset, from the first block on, for blocks up to the
+// largest size the host announced before its reset.
 
 #include "plugin/OrvoVedidizOredevodur.h"
 
@@ -69,11 +70,11 @@ public:
     long count() const { return allocations; }
 };
 
-TEST(ProcessBlockAllocation, TheAudioPathAllocatesNothingOnceTheBlockSizeIsKnown)
+TEST(ProcessBlockAllocation, TheAudioPathAllocatesNothingFromTheFirstBlockOn)
 {
     OrvoVedidizOredevodur plug{IPlugInstanceInfo{}};
     plug.setSampleRate(48000.0);
-    plug.setBlockSize(512);
+    plug.setBlockSize(512); // reset prepares the buffers for blocks up to this size
     plug.reset();
     plug.restorePreset(0);
 
@@ -85,7 +86,6 @@ TEST(ProcessBlockAllocation, TheAudioPathAllocatesNothingOnceTheBlockSizeIsKnown
         std::lock_guard<std::recursive_mutex> lock(plug.mutex());
         plug.processBlock(inputs, outputs, n);
     };
-    block(512); // the first block of a size may grow the buffers
 
     long total = 0;
     {

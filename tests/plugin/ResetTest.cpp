@@ -40,6 +40,8 @@ class ResetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A host's maximum block: reset also prepares the buffers for it.
+        h.plug.setBlockSize(512);
         for (int i = 0; i < P::kNumParams; ++i)
             h.setParam(i, kSettings[static_cast<std::size_t>(i)]);
         h.plug.waitForSettledState();
@@ -126,6 +128,22 @@ TEST_F(ResetTest, RepeatedResetsAtTheSameRateGiveTheSameOutput)
     h.plug.reset();
     h.plug.reset();
     EXPECT_EQ(h.run(first), a);
+}
+
+TEST_F(ResetTest, PreparingTheBuffersForTheLargestBlockLeavesNoTrace)
+{
+    PluginHarness unprepared; // block size never announced: nothing prepared
+    for (int i = 0; i < P::kNumParams; ++i)
+        unprepared.setParam(i, kSettings[static_cast<std::size_t>(i)]);
+    unprepared.plug.waitForSettledState();
+    for (int maxBlock : {1, 333, 4096})
+    {
+        SCOPED_TRACE(maxBlock);
+        h.plug.setBlockSize(maxBlock);
+        h.plug.reset();
+        unprepared.plug.reset();
+        EXPECT_EQ(h.run(first, {1, 64, 333}), unprepared.run(first, {1, 64, 333}));
+    }
 }
 
 } // namespace
