@@ -225,6 +225,7 @@ private:
     template <typename Sample>
     void writeBackChannels(int frameCount);
     void runBlock(int frameCount);
+    void warmUp();
     void writeSilence(Vst::ProcessData& data, int frameCount);
 
     // State chunk. main thread, plugin lock held

@@ -87,6 +87,25 @@ TEST_F(LifecycleTest, SetupProcessingStoresTheSetUpClearsBypassAndResets)
     EXPECT_EQ(plug->resets, 1);
 }
 
+// The plugin's buffers grow on the first block of a length; one silent block
+// of the maximum length during set-up spares the audio thread that.
+TEST_F(LifecycleTest, SetupProcessingWarmsThePluginUpWithOneSilentLongestBlock)
+{
+    setUpProcessing(kSample32, 128);
+    Vst3Host::ProcessBuffers buffers(kSample32, 128);
+    for (int i = 0; i < 128; ++i)
+        buffers.setInput(0, i, 0.5);
+    ASSERT_EQ(processor()->process(buffers.prepare(128)), kResultOk);
+    ASSERT_EQ(component()->setActive(0), kResultOk);
+
+    plug->clearRecords();
+    ProcessSetup setup{kRealtime, kSample64, 333, 96000.0};
+    ASSERT_EQ(processor()->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(plug->blockCount, 1);
+    EXPECT_EQ(plug->blockFrames[0], 333);
+    EXPECT_EQ(plug->inputPeak, 0.0) << "the warm-up block was not silent";
+}
+
 TEST_F(LifecycleTest, SetupProcessingRefusesWhatCannotBeProcessed)
 {
     ProcessSetup good{kRealtime, kSample32, 256, 48000.0};

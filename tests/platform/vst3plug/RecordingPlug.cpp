@@ -1,5 +1,6 @@
 #include "tests/platform/vst3plug/RecordingPlug.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -55,8 +56,10 @@ void RecordingPlug::processBlock(double** inputs, double** outputs, int frameCou
     csrInBlock = _mm_getcsr();
 #endif
     const double gain = std::pow(10.0, getParam(kLevel)->value() / 20.0);
+    inputPeak = 0.0;
     for (int i = 0; i < frameCount; ++i)
     {
+        inputPeak = std::max(inputPeak, std::fabs(inputs[0][i]));
         memory = inputs[0][i] * gain + 0.5 * memory;
         outputs[0][i] = memory;
     }

@@ -71,6 +71,7 @@ public:
     const double* lastInput = nullptr;
     double* lastOutput = nullptr;
     unsigned csrInBlock = 0;
+    double inputPeak = 0.0; // of the last block
     double memory = 0.0; // the last output sample
 };
 
