@@ -1,0 +1,46 @@
+#include "host/ModuleExports.h"
+
+#include "host/ModuleEntryCount.h"
+#include "host/PluginClass.h"
+
+namespace
+{
+
+Orvo::ModuleEntryCount& entries()
+{
+    static Orvo::ModuleEntryCount count;
+    return count;
+}
+
+} // namespace
+
+Orvo::Vst::IPluginFactory* ORVO_VST_CALL GetPluginFactory()
+{
+    return Orvo::IPlugVST3Factory::obtain(Orvo::pluginClass());
+}
+
+#if defined(_WIN32)
+
+bool InitDll()
+{
+    return entries().enter(nullptr);
+}
+
+bool ExitDll()
+{
+    return entries().exit();
+}
+
+#else
+
+bool ModuleEntry(void* moduleHandle)
+{
+    return entries().enter(moduleHandle);
+}
+
+bool ModuleExit()
+{
+    return entries().exit();
+}
+
+#endif
