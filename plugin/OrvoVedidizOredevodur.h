@@ -8,7 +8,7 @@
 #include "filters/dynamic/PowerFilter.h"
 #include "filters/tools/DryWetFilter.h"
 #include "filters/tools/VolumeFilter.h"
-#include "platform/iplug/IPlugBase.h"
+#include "platform/vst3plug/IPlugVST3.h"
 
 #include <cstdint>
 
@@ -16,7 +16,7 @@ namespace Orvo
 {
 
 // The framework class the plugin derives from: the format adapter takes its place here.
-using PlugBaseClass = IPlugBase;
+using PlugBaseClass = IPlugVST3;
 
 // The compressor plugin: owns the eight filters of the chain, declares the ten
 // parameters, the editor and the two factory presets, wires the graph once and
