@@ -1,0 +1,462 @@
+// orvo-render run as a user runs it: on generated files, compared with the
+// plugin object driven directly, and on the inputs that must be refused.
+
+#include "RenderRun.h"
+
+#include "AudioFile.h"
+#include "platform/graphics/PngCodec.h"
+#include "platform/iplug/IParam.h"
+#include "plugin/MakePlug.h"
+#include "plugin/OrvoVedidizOredevodur.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <random>
+
+namespace Orvo::RenderTest
+{
+namespace
+{
+
+using Render::AudioContainer;
+using Render::AudioData;
+using Render::AudioFile;
+
+constexpr unsigned kRandomState = 4242u;
+
+// Sines at changing levels, noise bursts and silence: every part of the
+// compressor's curve is visited, above and below the thresholds used here.
+std::vector<double> testSignal(int sampleRate, double seconds, unsigned state = kRandomState)
+{
+    std::mt19937 random(state);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    const int n = int(seconds * sampleRate);
+    std::vector<double> x(std::size_t(n), 0.0);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = double(i) / sampleRate;
+        const double levelDb =
+            -45.0 + 48.0 * (0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * 0.7 * t));
+        const double amplitude = std::pow(10.0, levelDb / 20.0);
+        double v = amplitude * std::sin(2.0 * std::numbers::pi * 330.0 * t);
+        if (std::fmod(t, 0.4) < 0.05)
+            v += 0.8 * noise(random);
+        if (std::fmod(t, 1.1) > 1.0)
+            v = 0.0;
+        x[std::size_t(i)] = v;
+    }
+    return x;
+}
+
+AudioData monoDouble(const std::vector<double>& x, int sampleRate)
+{
+    AudioData data;
+    data.sampleRate = sampleRate;
+    data.container = AudioContainer::Wav;
+    data.encoding = SF_FORMAT_DOUBLE;
+    data.channels.push_back(x);
+    return data;
+}
+
+// The host's floating-point mode during process: flush-to-zero and
+// denormals-are-zero, so that tiny values come out as the module's do.
+class DenormalMode
+{
+public:
+    DenormalMode() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
+    ~DenormalMode() { _mm_setcsr(saved_); }
+
+private:
+    unsigned saved_;
+};
+
+struct Setting
+{
+    int index; // plugin parameter index
+    const char* name;
+    const char* value; // as typed on the command line, in the parameter's unit
+};
+
+// What the module does for an offline host, done on the plugin object itself:
+// preset 0 at initialisation, set-up (rate, reset), the settings through the
+// shaped mapping in command-line order, then each block after the gain
+// table has settled.
+std::vector<double> renderDirect(const std::vector<double>& input, int sampleRate, int blockSize,
+                                 int precision, int preset, const std::vector<Setting>& settings)
+{
+    std::unique_ptr<OrvoVedidizOredevodur> plug(makePlug(IPlugInstanceInfo{}));
+    EXPECT_NE(plug, nullptr);
+    if (!plug)
+        return {};
+    plug->restorePreset(0);
+    plug->setSampleRate(sampleRate);
+    plug->setBlockSize(blockSize);
+    plug->reset();
+    if (preset >= 0)
+        plug->restorePreset(preset);
+    for (const Setting& s : settings)
+    {
+        IParam* p = plug->getParam(s.index);
+        p->setNormalized(p->toNormalized(std::strtod(s.value, nullptr)));
+        plug->parameterChanged(s.index);
+    }
+
+    std::vector<double> in(input);
+    if (precision == 32)
+        for (double& v : in)
+            v = static_cast<float>(v);
+    std::vector<double> out(in.size());
+    for (std::size_t start = 0; start < in.size(); start += std::size_t(blockSize))
+    {
+        const int n = int(std::min<std::size_t>(std::size_t(blockSize), in.size() - start));
+        plug->waitForSettledState();
+        DenormalMode mode;
+        std::lock_guard<std::recursive_mutex> lock(plug->mutex());
+        double* inPtr = in.data() + start;
+        double* outPtr = out.data() + start;
+        plug->processBlock(&inPtr, &outPtr, n);
+    }
+    if (precision == 32)
+        for (double& v : out)
+            v = static_cast<float>(v);
+    return out;
+}
+
+::testing::AssertionResult sameSamples(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << a.size() << " samples against " << b.size();
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return ::testing::AssertionFailure()
+                   << "sample " << i << ": " << a[i] << " against " << b[i];
+    return ::testing::AssertionSuccess();
+}
+
+struct ExactCase
+{
+    const char* name;
+    int precision;
+    int blockSize;
+    int sampleRate;
+    int preset; // -1: none
+    std::vector<Setting> settings;
+};
+
+class RenderExactnessTest : public ::testing::TestWithParam<ExactCase>
+{
+};
+
+TEST_P(RenderExactnessTest, TheFileHoldsExactlyWhatThePluginObjectComputes)
+{
+    const ExactCase& c = GetParam();
+    ScratchFolder folder;
+    const std::vector<double> x = testSignal(c.sampleRate, 2.5);
+    AudioFile::write(folder.file("in.wav"), monoDouble(x, c.sampleRate));
+
+    std::vector<std::string> args{folder.file("in.wav"),
+                                  folder.file("out.wav"),
+                                  "--quiet",
+                                  "--block",
+                                  std::to_string(c.blockSize),
+                                  "--precision",
+                                  std::to_string(c.precision)};
+    if (c.preset == 1)
+        args.insert(args.end(), {"--preset", "Parallel Compression"});
+    for (const Setting& s : c.settings)
+        args.insert(args.end(), {"--set", std::string(s.name) + "=" + s.value});
+    const RenderRun run = RenderRun::run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    const AudioData rendered = AudioFile::read(folder.file("out.wav"));
+    ASSERT_EQ(rendered.channels.size(), 1u);
+    EXPECT_EQ(rendered.sampleRate, c.sampleRate);
+    EXPECT_EQ(rendered.encoding, SF_FORMAT_DOUBLE);
+    const std::vector<double> direct =
+        renderDirect(x, c.sampleRate, c.blockSize, c.precision, c.preset, c.settings);
+    EXPECT_TRUE(sameSamples(rendered.channels[0], direct));
+    // And the settings did something: the output is not the input.
+    EXPECT_FALSE(sameSamples(rendered.channels[0], x));
+}
+
+const std::vector<Setting> kBusySettings{
+    {3, "Threshold", "-18"}, {4, "Slope", "3"},       {6, "Color", "0.2"}, {7, "Quality", "0.05"},
+    {1, "Attack", "5"},      {2, "Release", "40"},    {0, "Power", "3"},   {8, "Makeup Gain", "4"},
+    {9, "Dry/Wet", "0.8"},   {5, "Softness", "-1.5"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RenderExactnessTest,
+    ::testing::Values(ExactCase{"Preset0Defaults64", 64, 512, 44100, -1, {}},
+                      ExactCase{"BusySettingsOddBlocks64", 64, 300, 48000, -1, kBusySettings},
+                      ExactCase{"ParallelPresetThenSettings64",
+                                64,
+                                1024,
+                                44100,
+                                1,
+                                {{3, "threshold", "-24"}, {8, "makeup-gain", "6"}}},
+                      ExactCase{"BusySettings32", 32, 256, 96000, -1, kBusySettings}),
+    [](const ::testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
+
+TEST(RenderChannels, EachChannelGoesThroughItsOwnInstance)
+{
+    ScratchFolder folder;
+    const std::vector<double> a = testSignal(44100, 1.5, 1);
+    const std::vector<double> b = testSignal(44100, 1.5, 2);
+    AudioData stereo = monoDouble(a, 44100);
+    stereo.channels.push_back(b);
+    AudioFile::write(folder.file("stereo.wav"), stereo);
+    AudioFile::write(folder.file("a.wav"), monoDouble(a, 44100));
+    AudioFile::write(folder.file("b.wav"), monoDouble(b, 44100));
+
+    const std::vector<std::string> settings{"--quiet", "--set", "Threshold=-20", "--set",
+                                            "Release=80"};
+    for (const char* name : {"stereo", "a", "b"})
+    {
+        std::vector<std::string> args{folder.file(std::string(name) + ".wav"),
+                                      folder.file(std::string(name) + "-out.wav")};
+        args.insert(args.end(), settings.begin(), settings.end());
+        const RenderRun run = RenderRun::run(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    const AudioData both = AudioFile::read(folder.file("stereo-out.wav"));
+    ASSERT_EQ(both.channels.size(), 2u);
+    // Independent instances: the right channel never hears the left one.
+    EXPECT_TRUE(
+        sameSamples(both.channels[0], AudioFile::read(folder.file("a-out.wav")).channels[0]));
+    EXPECT_TRUE(
+        sameSamples(both.channels[1], AudioFile::read(folder.file("b-out.wav")).channels[0]));
+}
+
+TEST(RenderState, SavedStateReproducesTheSettings)
+{
+    ScratchFolder folder;
+    AudioFile::write(folder.file("in.wav"), monoDouble(testSignal(44100, 1.0), 44100));
+    const RenderRun first = RenderRun::run(
+        {folder.file("in.wav"), folder.file("set.wav"), "--quiet", "--set", "Threshold=-10",
+         "--set", "Color=-0.3", "--save-state", folder.file("state.bin")});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string state = readText(folder.file("state.bin"));
+    ASSERT_EQ(state.size(), 84u);
+    double threshold = 0.0;
+    std::memcpy(&threshold, state.data() + 24, 8); // little-endian host
+    EXPECT_EQ(threshold, -10.0);
+
+    const RenderRun second = RenderRun::run({folder.file("in.wav"), folder.file("restored.wav"),
+                                             "--quiet", "--state", folder.file("state.bin")});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(sameSamples(AudioFile::read(folder.file("set.wav")).channels[0],
+                            AudioFile::read(folder.file("restored.wav")).channels[0]));
+}
+
+TEST(RenderFormats, OutputFormatFollowsExtensionOrFormatOption)
+{
+    ScratchFolder folder;
+    AudioData in = monoDouble(testSignal(44100, 0.5), 44100);
+    in.encoding = SF_FORMAT_PCM_16;
+    for (auto& v : in.channels[0])
+        v *= 0.5;
+    AudioFile::write(folder.file("in.wav"), in);
+    const struct
+    {
+        std::vector<std::string> args;
+        AudioContainer container;
+        int encoding;
+    } table[] = {
+        {{"out.wav"}, AudioContainer::Wav, SF_FORMAT_PCM_16},
+        {{"out.flac"}, AudioContainer::Flac, SF_FORMAT_PCM_16},
+        {{"out.aiff"}, AudioContainer::Aiff, SF_FORMAT_PCM_16},
+        {{"out.AIF"}, AudioContainer::Aiff, SF_FORMAT_PCM_16},
+        {{"plain", "--format", "flac"}, AudioContainer::Flac, SF_FORMAT_PCM_16},
+        {{"plain-input-format"}, AudioContainer::Wav, SF_FORMAT_PCM_16},
+    };
+    for (const auto& row : table)
+    {
+        std::vector<std::string> args{folder.file("in.wav"), folder.file(row.args[0]), "--quiet"};
+        args.insert(args.end(), row.args.begin() + 1, row.args.end());
+        const RenderRun run = RenderRun::run(args);
+        ASSERT_EQ(run.exitCode, 0) << row.args[0] << ": " << run.err;
+        const AudioData out = AudioFile::read(folder.file(row.args[0]));
+        EXPECT_EQ(out.container, row.container) << row.args[0];
+        EXPECT_EQ(out.encoding, row.encoding) << row.args[0];
+        EXPECT_EQ(out.frameCount(), in.frameCount()) << row.args[0];
+    }
+
+    // A float source written as FLAC becomes 24-bit PCM.
+    AudioFile::write(folder.file("float.wav"), monoDouble(testSignal(44100, 0.2), 44100));
+    const RenderRun run =
+        RenderRun::run({folder.file("float.wav"), folder.file("float.flac"), "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(AudioFile::read(folder.file("float.flac")).encoding, SF_FORMAT_PCM_24);
+}
+
+TEST(RenderErrors, EachRefusalIsOneLineAndWritesNothing)
+{
+    ScratchFolder folder;
+    AudioFile::write(folder.file("in.wav"), monoDouble(testSignal(44100, 0.3), 44100));
+    writeText(folder.file("text.wav"), "this is not a sound file\n");
+    writeText(folder.file("short.state"), std::string(83, '\0'));
+    writeText(folder.file("long.state"), std::string(85, '\0'));
+    writeText(folder.file("empty.state"), "");
+    std::filesystem::create_directory(folder.file("folder.wav"));
+    writeText(folder.file("fake.vst3"), "not a library");
+    const std::string precious = "an earlier render that must survive";
+    writeText(folder.file("out.wav"), precious);
+    const std::vector<std::string> before = folder.entries();
+
+    const std::string in = folder.file("in.wav");
+    const std::string out = folder.file("out.wav");
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message; // part of the one line on stderr
+    } table[] = {
+        {"missing input", {folder.file("nothere.wav"), out}, "cannot read '"},
+        {"folder as input", {folder.file("folder.wav"), out}, "it is a folder"},
+        {"not a sound file",
+         {folder.file("text.wav"), out},
+         "unsupported format (WAV, FLAC and AIFF are read)"},
+        {"output in another format", {in, folder.file("out.mp3")}, "unsupported format '.mp3'"},
+        {"extension against --format", {in, out, "--format", "aiff"}, "--format asks for AIFF"},
+        {"no bundle there", {in, out, "--bundle", folder.file("None.vst3")}, "cannot load '"},
+        {"bundle not a library", {in, out, "--bundle", folder.file("fake.vst3")}, "cannot load '"},
+        {"state too short", {in, out, "--state", folder.file("short.state")}, "holds 83 bytes"},
+        {"state too long", {in, out, "--state", folder.file("long.state")}, "holds 85 bytes"},
+        {"state empty", {in, out, "--state", folder.file("empty.state")}, "holds 0 bytes"},
+        {"state missing",
+         {in, out, "--state", folder.file("none.state")},
+         "cannot read state file"},
+        {"unknown parameter",
+         {in, out, "--set", "Loudness=3"},
+         "unknown parameter 'Loudness' (parameters: "},
+        {"above the range",
+         {in, out, "--set", "Threshold=6"},
+         "Threshold must be from -40 to 0 dB, not 6"},
+        {"below the range",
+         {in, out, "--set", "Attack=0.5"},
+         "Attack must be from 1 to 100 ms, not 0.5"},
+        {"not a number",
+         {in, out, "--set", "Slope=steep"},
+         "Slope needs a number from 1.5 to 100, not 'steep'"},
+        {"not finite", {in, out, "--set", "Color=nan"}, "Color needs a number from -0.5 to 0.5"},
+        {"trailing text", {in, out, "--set", "Power=10ms"}, "Power needs a number"},
+        {"unknown preset",
+         {in, out, "--preset", "Loud"},
+         "unknown preset \"Loud\" (presets: \"Serial Compression\""},
+        {"preset through --set", {in, out, "--set", "Preset=1"}, "choose presets with --preset"},
+        {"bad block size",
+         {in, out, "--block", "0"},
+         "--block takes a whole number from 1 to 65536"},
+        {"bad precision", {in, out, "--precision", "16"}, "--precision takes 32 or 64"},
+        {"unknown option", {in, out, "--loud"}, "unknown option '--loud'"},
+        {"one file only", {in}, "no output file given"},
+    };
+    for (const auto& row : table)
+    {
+        std::vector<std::string> args = row.args;
+        // Even with every picture and the state asked for, nothing appears.
+        args.insert(args.end(),
+                    {"--save-state", folder.file("saved.state"), "--plot", folder.file("p.png"),
+                     "--curve", folder.file("c.png"), "--editor", folder.file("e.png")});
+        const RenderRun run = RenderRun::run(args);
+        EXPECT_NE(run.exitCode, 0) << row.name;
+        EXPECT_EQ(run.out, "") << row.name;
+        EXPECT_EQ(run.err.rfind("orvo-render: ", 0), 0u) << row.name << ": " << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << row.name << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1)
+            << row.name << ": " << run.err;
+        EXPECT_EQ(readText(out), precious) << row.name;
+        EXPECT_EQ(folder.entries(), before) << row.name;
+    }
+}
+
+TEST(RenderErrors, AnExistingOutputIsReplacedWholeAndNoTemporaryFileRemains)
+{
+    ScratchFolder folder;
+    AudioFile::write(folder.file("in.wav"), monoDouble(testSignal(44100, 0.3), 44100));
+    writeText(folder.file("out.wav"), "old");
+    const RenderRun run =
+        RenderRun::run({folder.file("in.wav"), folder.file("out.wav"), "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(AudioFile::read(folder.file("out.wav")).frameCount(), 13230);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
+    EXPECT_EQ(std::filesystem::status(folder.file("out.wav")).permissions() &
+                  std::filesystem::perms::owner_read,
+              std::filesystem::perms::owner_read);
+}
+
+TEST(RenderList, ShowsEveryParameterWithItsRangeAndThePresets)
+{
+    const RenderRun run = RenderRun::run({"--list"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* text :
+         {"Power", "Attack", "Release", "Threshold", "Slope", "Softness", "Color", "Quality",
+          "Makeup Gain", "Dry/Wet", "Bypass", "Serial Compression", "Parallel Compression"})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text;
+    // Threshold's line: range and unit, and the value an instance starts with.
+    const auto line =
+        run.out.substr(run.out.find("Threshold"),
+                       run.out.find('\n', run.out.find("Threshold")) - run.out.find("Threshold"));
+    EXPECT_NE(line.find("-40"), std::string::npos) << line;
+    EXPECT_NE(line.find("dB"), std::string::npos) << line;
+    EXPECT_EQ(RenderRun::run({"--list", "extra.wav"}).exitCode, 2);
+}
+
+TEST(RenderDemo, WritesTheExampleAndItsPicturesDeterministically)
+{
+    ScratchFolder folder;
+    const RenderRun run = RenderRun::run({"--demo", "--out-dir", folder.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"demo-curve.png", "demo-in.wav",
+                                                          "demo-out.wav", "demo-plot.png"}));
+    EXPECT_NE(run.out.find("gain reduction  max"), std::string::npos) << run.out;
+
+    const AudioData in = AudioFile::read(folder.file("demo-in.wav"));
+    const AudioData out = AudioFile::read(folder.file("demo-out.wav"));
+    EXPECT_EQ(in.sampleRate, 44100);
+    EXPECT_GE(in.durationSeconds(), 3.0);
+    EXPECT_EQ(out.frameCount(), in.frameCount());
+    EXPECT_FALSE(sameSamples(in.channels[0], out.channels[0]));
+    const RgbaImage plot = readPngFile(folder.file("demo-plot.png"));
+    const RgbaImage curve = readPngFile(folder.file("demo-curve.png"));
+    EXPECT_GT(plot.width(), 600);
+    EXPECT_GT(curve.width(), 600);
+
+    // Offline rendering does not depend on timing: a second run gives the
+    // same samples, and the same bytes (no time stamps in the files).
+    ScratchFolder again;
+    ASSERT_EQ(RenderRun::run({"--demo", "--quiet", "--out-dir", again.path()}).exitCode, 0);
+    EXPECT_TRUE(
+        sameSamples(AudioFile::read(again.file("demo-out.wav")).channels[0], out.channels[0]));
+    EXPECT_TRUE(readText(again.file("demo-out.wav")) == readText(folder.file("demo-out.wav")));
+    EXPECT_TRUE(readText(again.file("demo-plot.png")) == readText(folder.file("demo-plot.png")));
+}
+
+TEST(RenderPictures, PlotCurveAndEditorAreWritten)
+{
+    ScratchFolder folder;
+    AudioFile::write(folder.file("in.wav"), monoDouble(testSignal(44100, 1.0), 44100));
+    const RenderRun run = RenderRun::run(
+        {folder.file("in.wav"), folder.file("out.wav"), "--quiet", "--set", "Threshold=-30",
+         "--set", "Color=0.4", "--plot", folder.file("plot.png"), "--curve",
+         folder.file("curve.png"), "--editor", folder.file("editor.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const RgbaImage editor = readPngFile(folder.file("editor.png"));
+    EXPECT_EQ(editor.width(), 1055);
+    EXPECT_EQ(editor.height(), 155);
+    EXPECT_GT(readPngFile(folder.file("plot.png")).height(), 300);
+    EXPECT_GT(readPngFile(folder.file("curve.png")).height(), 300);
+}
+
+} // namespace
+} // namespace Orvo::RenderTest

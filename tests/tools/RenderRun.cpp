@@ -1,0 +1,84 @@
+#include "RenderRun.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace Orvo::RenderTest
+{
+
+namespace
+{
+
+std::string quoted(const std::string& arg)
+{
+    std::string q = "'";
+    for (char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+} // namespace
+
+RenderRun RenderRun::run(const std::vector<std::string>& args, bool withBundle)
+{
+    ScratchFolder capture;
+    std::string command = quoted(ORVO_RENDER_EXE);
+    if (withBundle)
+        command += " --bundle " + quoted(ORVO_BUNDLE_PATH);
+    for (const auto& a : args)
+        command += " " + quoted(a);
+    command +=
+        " >" + quoted(capture.file("out")) + " 2>" + quoted(capture.file("err")) + " </dev/null";
+    const int status = std::system(command.c_str());
+    RenderRun result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = readText(capture.file("out"));
+    result.err = readText(capture.file("err"));
+    return result;
+}
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orvo-render-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> ScratchFolder::entries() const
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+} // namespace Orvo::RenderTest

@@ -1,0 +1,213 @@
+#include "RenderOptions.h"
+
+#include "RenderError.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace Orvo::Render
+{
+
+namespace
+{
+
+int parseInteger(const std::string& option, const std::string& text, int lo, int hi)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < lo || value > hi)
+        throw RenderError(option + " takes a whole number from " + std::to_string(lo) + " to " +
+                          std::to_string(hi) + ", not '" + text + "'");
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+std::string RenderOptions::usage()
+{
+    return R"(Usage: orvo-render [options] INPUT OUTPUT
+       orvo-render --list
+       orvo-render --demo [--out-dir DIR]
+
+Renders a sound file through the OrvoVedidizOredevodur compressor, loaded
+from its VST3 bundle as a host loads it. WAV, FLAC and AIFF are read and
+written; each channel goes through its own instance of the plug-in.
+
+Options:
+  --bundle PATH         the .vst3 bundle to load (default: %BUNDLE%;
+                        the environment variable ORVO_BUNDLE sets another)
+  --block N             samples per processing block (default 512)
+  --precision 32|64     sample size the plug-in processes in (default 64)
+  --format wav|flac|aiff  output format (default: from OUTPUT's extension,
+                        else the input's)
+  --set NAME=VALUE      a parameter in its own unit, e.g. --set Threshold=-20
+                        (repeatable; names as --list shows them)
+  --preset NAME         a factory preset, e.g. --preset "Parallel Compression"
+                        (applied before any --set)
+  --state FILE          the plug-in's own 84-byte state to start from
+  --save-state FILE     writes the state after the settings are applied
+  --plot FILE.png       input and output waveforms and the gain reduction
+  --curve FILE.png      the static transfer curve of these settings
+  --editor FILE.png     the plug-in's editor showing these settings
+  --list                lists the parameters and presets, then exits
+  --demo                renders a built-in example: demo-in.wav, demo-out.wav,
+                        demo-plot.png and demo-curve.png
+  --out-dir DIR         where --demo writes (default: the current folder)
+  --quiet               no summary
+  --help                this text
+
+Gain reduction is measured in 10 ms windows where the input is above -60 dBFS:
+the drop of the output's RMS level against the input's, with the make-up gain
+taken out.
+)";
+}
+
+RenderOptions RenderOptions::parse(int argc, const char* const* argv,
+                                   const std::string& defaultBundle)
+{
+    RenderOptions options;
+    options.bundle = defaultBundle;
+    std::vector<std::string> files;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        // Accepts "--name value" and "--name=value".
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0)
+        {
+            const auto eq = arg.find('=');
+            if (eq != std::string::npos)
+            {
+                name = arg.substr(0, eq);
+                inlineValue = arg.substr(eq + 1);
+            }
+        }
+        auto value = [&]() -> std::string
+        {
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= argc)
+                throw RenderError(name + " needs a value");
+            return argv[++i];
+        };
+        auto flag = [&]()
+        {
+            if (inlineValue)
+                throw RenderError(name + " takes no value");
+        };
+
+        if (name == "--help" || name == "-h")
+        {
+            flag();
+            options.help = true;
+        }
+        else if (name == "--version")
+        {
+            flag();
+            options.version = true;
+        }
+        else if (name == "--list")
+        {
+            flag();
+            options.list = true;
+        }
+        else if (name == "--demo")
+        {
+            flag();
+            options.demo = true;
+        }
+        else if (name == "--quiet" || name == "-q")
+        {
+            flag();
+            options.quiet = true;
+        }
+        else if (name == "--bundle")
+        {
+            options.bundle = value();
+        }
+        else if (name == "--block")
+        {
+            options.blockSize = parseInteger("--block", value(), 1, 65536);
+        }
+        else if (name == "--precision")
+        {
+            const std::string v = value();
+            if (v != "32" && v != "64")
+                throw RenderError("--precision takes 32 or 64, not '" + v + "'");
+            options.precision = v == "32" ? 32 : 64;
+        }
+        else if (name == "--format")
+        {
+            const std::string v = value();
+            options.format = AudioFile::containerFromName(v);
+            if (!options.format)
+                throw RenderError("--format takes wav, flac or aiff, not '" + v + "'");
+        }
+        else if (name == "--set")
+        {
+            const std::string v = value();
+            const auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0)
+                throw RenderError("--set takes NAME=VALUE, not '" + v + "'");
+            options.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        }
+        else if (name == "--preset")
+        {
+            options.preset = value();
+        }
+        else if (name == "--state")
+        {
+            options.stateFile = value();
+        }
+        else if (name == "--save-state")
+        {
+            options.saveStateFile = value();
+        }
+        else if (name == "--plot")
+        {
+            options.plotFile = value();
+        }
+        else if (name == "--curve")
+        {
+            options.curveFile = value();
+        }
+        else if (name == "--editor")
+        {
+            options.editorFile = value();
+        }
+        else if (name == "--out-dir")
+        {
+            options.outDir = value();
+        }
+        else if (arg.size() > 1 && arg[0] == '-')
+        {
+            throw RenderError("unknown option '" + arg + "' (see --help)");
+        }
+        else
+        {
+            files.push_back(arg);
+        }
+    }
+
+    if (options.help || options.version)
+        return options;
+    if (options.list || options.demo)
+    {
+        if (!files.empty())
+            throw RenderError(std::string(options.list ? "--list" : "--demo") +
+                              " takes no file names, got '" + files[0] + "'");
+        return options;
+    }
+    if (files.size() != 2)
+        throw RenderError(files.empty()       ? "no input and output files given (see --help)"
+                          : files.size() == 1 ? "no output file given (see --help)"
+                                              : "too many file names (see --help)");
+    options.input = files[0];
+    options.output = files[1];
+    return options;
+}
+
+} // namespace Orvo::Render

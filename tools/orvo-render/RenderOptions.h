@@ -1,0 +1,43 @@
+#pragma once
+
+#include "AudioFile.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Orvo::Render
+{
+
+// Everything the command line asks for.
+struct RenderOptions
+{
+    std::string input;
+    std::string output;
+    std::string bundle;
+    int blockSize = 512;
+    int precision = 64;
+    std::optional<AudioContainer> format;
+    std::vector<std::pair<std::string, std::string>> settings; // --set NAME=VALUE, in order
+    std::optional<std::string> preset;
+    std::optional<std::string> stateFile;
+    std::optional<std::string> saveStateFile;
+    std::optional<std::string> plotFile;
+    std::optional<std::string> curveFile;
+    std::optional<std::string> editorFile;
+    std::string outDir = ".";
+    bool list = false;
+    bool demo = false;
+    bool help = false;
+    bool version = false;
+    bool quiet = false;
+
+    // Reads argv; throws RenderError with a one-line message for anything it
+    // cannot use (unknown option, missing value, bad number, wrong count of
+    // file names).
+    static RenderOptions parse(int argc, const char* const* argv, const std::string& defaultBundle);
+    static std::string usage();
+};
+
+} // namespace Orvo::Render
