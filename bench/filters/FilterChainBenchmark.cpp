@@ -2,7 +2,9 @@
 // same eight stages as one tight loop each over plain arrays, in the same evaluation order.
 // Prints the chain / floor ratio per block size and the time of one full table rebuild.
 //
-//   orvo_bench_filters [--benchmark_min_time=0.5]
+//   orvo_bench_filters --benchmark_repetitions=5
+//
+// The summary takes the fastest repetition of each benchmark.
 
 #include "filters/core/InPointerFilter.h"
 #include "filters/core/OutPointerFilter.h"
@@ -15,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,16 +37,31 @@ constexpr std::uint64_t kTableSize = 262144;
 constexpr std::uint64_t kTableResolution = 64;
 constexpr std::size_t kSignalLength = 1 << 16;
 
-// "Serial Compression": 10 ms everywhere, 0 dB threshold, slope 2, softness 10^0, no color,
-// quality 0.01, no make-up, fully wet.
-const double kTimeFactor = std::exp(-1000.0 / (kRate * 10.0));
-constexpr double kThreshold = 1.0;
-constexpr double kRatio = 2.0;
-constexpr double kSoftness = 1.0;
-constexpr double kColor = 0.0;
-constexpr double kQuality = 0.01;
-constexpr double kVolumeDb = 0.0;
-constexpr double kDryWet = 1.0;
+// Filter settings of "Serial Compression": 10 ms everywhere, 0 dB threshold, slope 2,
+// softness 10^0, no color, quality 0.01, no make-up, fully wet. Read at run time by both the
+// chain and the floor, so that the compiler cannot fold a factor of 1 away in one of them only.
+struct Settings
+{
+    double memory;
+    double attack;
+    double release;
+    double threshold;
+    double ratio;
+    double softness;
+    double color;
+    double quality;
+    double volumeDb;
+    double dryWet;
+};
+
+const Settings& serialCompression()
+{
+    static const Settings settings = [] {
+        const double factor = std::exp(-1000.0 / (kRate * 10.0));
+        return Settings{factor, factor, factor, 1.0, 2.0, 1.0, 0.0, 0.01, 0.0, 1.0};
+    }();
+    return settings;
+}
 
 const std::vector<double>& signal()
 {
@@ -80,16 +98,17 @@ struct Chain
         {
             f->setInputSamplingRate(kRate);
         }
-        powerFilter.setMemory(kTimeFactor);
-        attackReleaseFilter.setAttack(kTimeFactor);
-        attackReleaseFilter.setRelease(kTimeFactor);
-        gainComputer.setThreshold(kThreshold);
-        gainComputer.setRatio(kRatio);
-        gainComputer.setSoftness(kSoftness);
-        gainComputer.setColor(kColor);
-        gainComputer.setQuality(kQuality);
-        volumeFilter.setVolumeDb(kVolumeDb);
-        dryWetFilter.setDryWet(kDryWet);
+        const Settings& s = serialCompression();
+        powerFilter.setMemory(s.memory);
+        attackReleaseFilter.setAttack(s.attack);
+        attackReleaseFilter.setRelease(s.release);
+        gainComputer.setThreshold(s.threshold);
+        gainComputer.setRatio(s.ratio);
+        gainComputer.setSoftness(s.softness);
+        gainComputer.setColor(s.color);
+        gainComputer.setQuality(s.quality);
+        volumeFilter.setVolumeDb(s.volumeDb);
+        dryWetFilter.setDryWet(s.dryWet);
         gainComputer.waitForTable();
     }
 
@@ -114,9 +133,9 @@ struct Chain
 class Floor
 {
 public:
-    Floor(std::size_t maxBlock, const std::vector<double>& table)
+    Floor(std::size_t maxBlock, const std::vector<double>& table, const Settings& settings)
         : x(maxBlock), power(maxBlock), level(maxBlock), gain(maxBlock), gained(maxBlock),
-          made(maxBlock), mixed(maxBlock), table(table)
+          made(maxBlock), mixed(maxBlock), table(table), settings(settings)
     {
     }
 
@@ -125,7 +144,7 @@ public:
         const auto n = static_cast<std::size_t>(frames);
         std::memcpy(x.data(), input, n * sizeof(double));
 
-        const double m = kTimeFactor;
+        const double m = settings.memory;
         const double oneMinusM = 1.0 - m;
         double p = lastPower;
         for (std::size_t i = 0; i < n; ++i)
@@ -135,8 +154,8 @@ public:
         }
         lastPower = p;
 
-        const double attack = kTimeFactor;
-        const double release = kTimeFactor;
+        const double attack = settings.attack;
+        const double release = settings.release;
         const double oneMinusAttack = 1.0 - attack;
         const double oneMinusRelease = 1.0 - release;
         double s = lastLevel;
@@ -149,7 +168,7 @@ public:
         }
         lastLevel = s;
 
-        const double inverseThreshold = 1.0 / kThreshold;
+        const double inverseThreshold = 1.0 / settings.threshold;
         const double resolution = static_cast<double>(kTableResolution);
         const double entries = static_cast<double>(kTableSize);
         const auto last = static_cast<std::int32_t>(kTableSize - 1);
@@ -165,12 +184,12 @@ public:
         {
             gained[i] = gain[i] * x[i];
         }
-        const double volume = std::pow(10.0, kVolumeDb / 20.0);
+        const double volume = std::pow(10.0, settings.volumeDb / 20.0);
         for (std::size_t i = 0; i < n; ++i)
         {
             made[i] = gained[i] * volume;
         }
-        const double w = kDryWet;
+        const double w = settings.dryWet;
         const double d = 1.0 - w;
         for (std::size_t i = 0; i < n; ++i)
         {
@@ -182,6 +201,7 @@ public:
 private:
     std::vector<double> x, power, level, gain, gained, made, mixed;
     const std::vector<double>& table;
+    const Settings& settings;
     double lastPower = 0.0;
     double lastLevel = 0.0;
 };
@@ -220,12 +240,13 @@ void Floor_(benchmark::State& state)
 {
     // The table of the same curve, filled by the filter itself.
     static const std::vector<double> table = [] {
+        const Settings& s = serialCompression();
         GainVedidizOredevodurFilter<double> curve(1, 1, 1);
         std::vector<double> t(kTableSize);
-        curve.setRatio(kRatio);
-        curve.setSoftness(kSoftness);
-        curve.setColor(kColor);
-        curve.setQuality(kQuality);
+        curve.setRatio(s.ratio);
+        curve.setSoftness(s.softness);
+        curve.setColor(s.color);
+        curve.setQuality(s.quality);
         for (std::size_t i = 0; i < t.size(); ++i)
         {
             t[i] = curve.computeGain(static_cast<double>(i) /
@@ -234,14 +255,14 @@ void Floor_(benchmark::State& state)
         curve.waitForTable();
         return t;
     }();
-    Floor floor(4096, table);
+    Floor floor(4096, table, serialCompression());
     runBlocks(state, floor);
 }
 
 void TableRebuild(benchmark::State& state)
 {
     GainVedidizOredevodurFilter<double> gain(1, kTableSize, kTableResolution);
-    gain.setRatio(kRatio);
+    gain.setRatio(serialCompression().ratio);
     gain.waitForTable();
     int flip = 0;
     for (auto _ : state)
@@ -274,7 +295,7 @@ public:
                 run.real_accumulated_time / static_cast<double>(run.iterations);
             if (name.rfind("TableRebuild", 0) == 0)
             {
-                rebuildMs = secondsPerIteration * 1e3;
+                keepBest(rebuildMs, secondsPerIteration * 1e3);
                 continue;
             }
             const bool isChain = name.rfind("Chain/", 0) == 0;
@@ -284,7 +305,7 @@ public:
             }
             const long frames = std::stol(name.substr(6));
             const double nsPerSample = secondsPerIteration * 1e9 / static_cast<double>(frames);
-            (isChain ? chain : floor)[frames] = nsPerSample;
+            keepBest((isChain ? chain : floor)[frames], nsPerSample);
         }
     }
 
@@ -310,6 +331,12 @@ public:
     }
 
 private:
+    // The fastest repetition: on a shared machine the minimum is the least disturbed figure.
+    static void keepBest(double& slot, double value)
+    {
+        slot = slot == 0.0 ? value : std::min(slot, value);
+    }
+
     std::map<long, double> chain;
     std::map<long, double> floor;
     double rebuildMs = 0.0;

@@ -32,6 +32,19 @@ private:
     bool& flag_;
 };
 
+// size * inputRate / outputRate in 128 bits, so that neither the product nor the quotient of
+// odd rates can overflow before the range test.
+std::int64_t scaledBlockSize(std::int64_t size, std::int32_t inputRate, std::int32_t outputRate)
+{
+    const __int128 wide = static_cast<__int128>(size) * inputRate / outputRate;
+    if (wide > std::numeric_limits<std::int64_t>::max() ||
+        wide < std::numeric_limits<std::int64_t>::min())
+    {
+        throw std::runtime_error("Input block size does not fit a 64-bit sample count");
+    }
+    return static_cast<std::int64_t>(wide);
+}
+
 } // namespace
 
 BaseFilter::BaseFilter(std::int32_t inputPortCount, std::int32_t outputPortCount)
@@ -143,16 +156,12 @@ void BaseFilter::processInPass(std::int64_t size)
         return;
     }
 
-    // The product first, then the quotient truncated toward zero. 128 bits so that neither the
-    // product nor the quotient of odd rates can overflow before the range test.
-    const __int128 wideInputSize = static_cast<__int128>(size) * inputSamplingRate /
-                                   outputSamplingRate;
-    if (wideInputSize > std::numeric_limits<std::int64_t>::max() ||
-        wideInputSize < std::numeric_limits<std::int64_t>::min())
-    {
-        throw std::runtime_error("Input block size does not fit a 64-bit sample count");
-    }
-    const auto inputSize = static_cast<std::int64_t>(wideInputSize);
+    // The product first, then the quotient truncated toward zero; with equal rates that is the
+    // request itself, without the 128-bit division.
+    const std::int64_t inputSize = inputSamplingRate == outputSamplingRate
+                                       ? size
+                                       : scaledBlockSize(size, inputSamplingRate,
+                                                         outputSamplingRate);
 
     for (std::int32_t port = 0; port < inputPortCount; ++port)
     {

@@ -86,9 +86,10 @@ private:
     // Set while the marking walks through this filter, so that a cycle in the connections is
     // reported instead of recursing without end.
     bool onMarkingPath = false;
-    // Set by TypedBaseFilter only: this object really is a TypedBaseFilter of the type that
-    // sampleTypeIndex() names, so its output arrays may be read as that type.
-    bool typedBuffers = false;
+    // Set by TypedBaseFilter only, to what its final sampleTypeIndex() returns: this object
+    // really is a TypedBaseFilter of that type, so its output arrays may be read as that type.
+    // -1 for any other filter. Read by the pass instead of a virtual call per port.
+    std::int32_t typedSampleIndex = -1;
 };
 
 } // namespace Orvo

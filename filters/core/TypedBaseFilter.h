@@ -78,6 +78,7 @@ private:
     static SampleType* prepareArray(std::vector<SampleType>& storage, std::int64_t& lastLength,
                                     std::int64_t history, std::int64_t size);
     static void checkSourceLength(std::int32_t port, std::int64_t available, std::int64_t size);
+    [[noreturn, gnu::noinline, gnu::cold]] static void throwSourceTooShort(std::int32_t port);
 };
 
 template <typename SampleType>
@@ -91,7 +92,7 @@ TypedBaseFilter<SampleType>::TypedBaseFilter(std::int32_t inputPortCount,
       outputs(static_cast<std::size_t>(this->outputPortCount), nullptr),
       outputBufferLengths(static_cast<std::size_t>(this->outputPortCount), 0)
 {
-    typedBuffers = true;
+    typedSampleIndex = sampleTypeIndexOf<SampleType>();
 }
 
 template <typename SampleType>
@@ -158,19 +159,21 @@ void TypedBaseFilter<SampleType>::gatherInputs(std::int64_t size)
             // The source lost that port after the connection was made.
             throw std::runtime_error("Output port does not exist for this filter");
         }
-        const SourceBlock block = sourceBlock(source, sourcePort);
-
-        if (block.typeIndex >= 0 && block.typeIndex == sampleTypeIndex() &&
+        constexpr std::int32_t ownType = sampleTypeIndexOf<SampleType>();
+        if (ownType >= 0 && source.typedSampleIndex == ownType &&
             source.getOutputHistoryLength() >= inputHistoryLength)
         {
-            checkSourceLength(port, block.length, size);
-            inputs[p] = static_cast<const SampleType*>(block.samples);
+            const auto& typed = static_cast<const TypedBaseFilter&>(source);
+            const auto q = static_cast<std::size_t>(sourcePort);
+            checkSourceLength(port, typed.outputBufferLengths[q], size);
+            inputs[p] = typed.outputs[q];
             // Should the port ever need its own array again, its history must not be taken
             // from the source's array: start it from zeros.
             inputBufferLengths[p] = 0;
             continue;
         }
 
+        const SourceBlock block = sourceBlock(source, sourcePort);
         if (block.typeIndex >= 0)
         {
             checkSourceLength(port, block.length, size);
@@ -231,16 +234,12 @@ template <typename SampleType>
 typename TypedBaseFilter<SampleType>::SourceBlock
 TypedBaseFilter<SampleType>::sourceBlock(const BaseFilter& source, std::int32_t port)
 {
-    if (!source.typedBuffers)
-    {
-        return {};
-    }
-    // typedBuffers and the final sampleTypeIndex() together guarantee the dynamic type.
+    // typedSampleIndex guarantees the dynamic type.
     const auto p = static_cast<std::size_t>(port);
     const auto from = [p](const auto* typed, std::int32_t index) {
         return SourceBlock{typed->outputs[p], typed->outputBufferLengths[p], index};
     };
-    switch (source.sampleTypeIndex())
+    switch (source.typedSampleIndex)
     {
     case 0:
         return from(static_cast<const TypedBaseFilter<std::int16_t>*>(&source), 0);
@@ -305,11 +304,17 @@ void TypedBaseFilter<SampleType>::checkSourceLength(std::int32_t port, std::int6
 {
     // Possible only when rates disagree between two paths to one source: the source was
     // computed for a shorter block by an earlier request of this pass.
-    if (size > available)
+    if (size > available) [[unlikely]]
     {
-        throw std::runtime_error("Input port " + boost::lexical_cast<std::string>(port) +
-                                 " needs more samples than its source computed in this pass");
+        throwSourceTooShort(port);
     }
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::throwSourceTooShort(std::int32_t port)
+{
+    throw std::runtime_error("Input port " + boost::lexical_cast<std::string>(port) +
+                             " needs more samples than its source computed in this pass");
 }
 
 extern template class TypedBaseFilter<double>;
