@@ -31,7 +31,7 @@ namespace {
 
 using namespace Orvo;
 
-constexpr std::uint64_t kRandomState = 0x5eedf00dULL;
+constexpr std::uint64_t kRandomState = 0x2545f4914f6cdd1dULL;
 constexpr std::int32_t kRate = 44100;
 constexpr std::uint64_t kTableSize = 262144;
 constexpr std::uint64_t kTableResolution = 64;

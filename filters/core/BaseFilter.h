@@ -25,12 +25,13 @@ public:
     BaseFilter(const BaseFilter&) = delete;
     BaseFilter& operator=(const BaseFilter&) = delete;
 
-    // Connects input port `inputPort` of this filter to output port `sourceOutputPort` of
+    // main thread. Connects input port `inputPort` of this filter to output port `sourceOutputPort` of
     // `source`, replacing any earlier connection of that port. Throws std::runtime_error; a rate
     // mismatch is reported after the connection has been made.
     void connectInput(std::int32_t inputPort, BaseFilter* source, std::int32_t sourceOutputPort);
 
-    // Rates in samples per second. Both setters discard the filter's buffered history, also
+    // Any thread, never during a pass of the same graph. Rates in samples per second. Both
+    // setters discard the filter's buffered history, also
     // when the value does not change. The first input rate also becomes the output rate while
     // that is still 0.
     void setInputSamplingRate(std::int32_t rate);
@@ -41,7 +42,7 @@ public:
         return static_cast<std::int32_t>(outputHistoryLength);
     }
 
-    // Runs one pass: computes `size` samples of this filter after everything upstream of it,
+    // audio thread. Runs one pass: computes `size` samples of this filter after everything upstream of it,
     // each upstream filter once, sources first. Throws std::runtime_error on a graph that cannot
     // be computed and std::bad_alloc when a buffer cannot grow.
     void process(std::int64_t size);
@@ -53,7 +54,8 @@ public:
     virtual void setOutputPortCount(std::int32_t count);
     // 0 int16, 1 int32, 2 int64, 3 float, 4 double; anything else is never converted.
     virtual std::int32_t sampleTypeIndex() const = 0;
-    // Clears the filter's memory: the next pass starts from zero history.
+    // Any thread, never during a pass. Clears the filter's memory: the next pass starts from
+    // zero history.
     virtual void reinitialize();
 
 protected:

@@ -17,7 +17,8 @@ public:
     explicit AttackReleaseFilter(std::int32_t channelCount);
     ~AttackReleaseFilter() override = default;
 
-    // Factors in [0, 1]; used from the next block. Throw std::out_of_range otherwise (NaN as
+    // Any thread, serialised with the passes by the owner (the plugin lock). Factors in [0, 1];
+    // used from the next block. Throw std::out_of_range otherwise (NaN as
     // below 0) and keep the previous factor.
     void setAttack(double attack);
     void setRelease(double release);

@@ -30,6 +30,8 @@ public:
                std::uint64_t tableResolution);
     ~GainFilter() override;
 
+    // Setters: any thread, serialised with the passes by the owner (the plugin lock); they never
+    // wait and never allocate, so the audio thread may call them.
     // Threshold in the units of the input (> 0); takes effect in the next block, no rebuild.
     void setThreshold(double threshold);
     // Ratio > 0; requests a table rebuild.

@@ -23,6 +23,7 @@ public:
                                 std::uint64_t tableResolution);
     ~GainVedidizOredevodurFilter() override;
 
+    // Setters: any thread, serialised with the passes by the owner; real-time safe.
     // Knee width in squared decibels (> 0); requests a rebuild.
     void setSoftness(double softness);
     // Height of the bump, a linear gain amount (any value); requests a rebuild.

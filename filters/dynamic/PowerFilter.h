@@ -16,7 +16,8 @@ public:
     explicit PowerFilter(std::int32_t channelCount);
     ~PowerFilter() override = default;
 
-    // Memory factor m in [0, 1); used from the next block. Throws std::out_of_range otherwise
+    // Any thread, serialised with the passes by the owner (the plugin lock). Memory factor m in
+    // [0, 1); used from the next block. Throws std::out_of_range otherwise
     // (NaN included) and keeps the previous factor.
     void setMemory(double memory);
 

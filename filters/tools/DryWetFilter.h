@@ -16,7 +16,8 @@ public:
     explicit DryWetFilter(std::int32_t channelCount);
     ~DryWetFilter() override = default;
 
-    // Weight of the wet input in [0, 1]. Throws std::out_of_range otherwise (NaN included) and
+    // Any thread, serialised with the passes by the owner (the plugin lock). Weight of the wet
+    // input in [0, 1]. Throws std::out_of_range otherwise (NaN included) and
     // keeps the previous proportion.
     void setDryWet(double dryWet);
 

@@ -16,6 +16,7 @@ public:
     explicit VolumeFilter(std::int32_t channelCount);
     ~VolumeFilter() override = default;
 
+    // Any thread, serialised with the passes by the owner (the plugin lock).
     // volume = 10^(volumeDb / 20); every value is accepted.
     void setVolumeDb(double volumeDb);
 

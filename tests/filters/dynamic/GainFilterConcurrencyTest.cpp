@@ -21,7 +21,7 @@
 namespace Orvo::FilterTest {
 namespace {
 
-constexpr std::uint64_t kRandomState = 0x5eedf00dULL;
+constexpr std::uint64_t kRandomState = 0x2545f4914f6cdd1dULL;
 constexpr std::uint64_t kTableSize = 16384;
 constexpr std::uint64_t kResolution = 64;
 constexpr std::size_t kProbes = 64;

@@ -15,7 +15,7 @@ namespace Orvo::FilterTest {
 using Channels = std::vector<std::vector<double>>;
 
 // Fixed random state of every randomised test, so that a failure repeats.
-inline constexpr std::uint64_t kRandomState = 0x5eedf00dULL;
+inline constexpr std::uint64_t kRandomState = 0x2545f4914f6cdd1dULL;
 inline constexpr std::int32_t kRate = 44100;
 
 // Runs `filter` between a planar input endpoint (input port p <- channel p) and a planar output

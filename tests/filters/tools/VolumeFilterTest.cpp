@@ -84,5 +84,26 @@ TEST(VolumeFilter, GainChangeStepsExactlyAtTheNextBlock)
     EXPECT_EQ(out, (std::vector<double>{1.0, 1.0, 1.0, 10.0, 10.0, 10.0}));
 }
 
+TEST(VolumeFilter, FewerInputsThanOutputsNeverReadsPastTheInputBlock)
+{
+    // Rates that make the stage ask for half as many inputs as it outputs: it scales what it
+    // was given and outputs zeros after that, instead of reading past its input block.
+    const std::vector<double> input = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0};
+    InPointerFilter<double> source(input.data(), 1, 8, false);
+    VolumeFilter<double> filter(1);
+    std::vector<double> out(8, -1.0);
+    OutPointerFilter<double> sink(out.data(), 1, 8, false);
+    source.setInputSamplingRate(24000);
+    filter.setInputSamplingRate(24000);
+    filter.setOutputSamplingRate(48000);
+    sink.setInputSamplingRate(48000);
+    filter.connectInput(0, &source, 0);
+    sink.connectInput(0, &filter, 0);
+    filter.setVolumeDb(20.0);
+
+    sink.process(8);
+    EXPECT_EQ(out, (std::vector<double>{10.0, 20.0, 30.0, 40.0, 0.0, 0.0, 0.0, 0.0}));
+}
+
 } // namespace
 } // namespace Orvo::FilterTest
