@@ -12,6 +12,7 @@
 #include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/DenormalGuard.h"
 #include "platform/vst3plug/IPlugVST3View.h"
+#include "platform/vst3plug/SampleConversion.h"
 #include "platform/vst3plug/Utf16Text.h"
 
 namespace Orvo
@@ -291,7 +292,7 @@ void IPlugVST3::applyHostValue(ParamID id, double normalized)
 }
 
 template <typename Sample>
-void IPlugVST3::bindChannels(ProcessData& data, int offset, int frameCount)
+void IPlugVST3::bindChannels(ProcessData& data, int offset, int frameCount, bool convertInputs)
 {
     for (int c = 0; c < numInputChannels_; ++c)
     {
@@ -308,8 +309,8 @@ void IPlugVST3::bindChannels(ProcessData& data, int offset, int frameCount)
         }
         else
         {
-            // float to double is exact.
-            std::copy_n(host + offset, frameCount, scratch);
+            if (convertInputs)
+                convertToDouble(host + offset, scratch, frameCount);
             inputChannels_[static_cast<size_t>(c)] = scratch;
         }
     }
@@ -352,11 +353,8 @@ void IPlugVST3::writeBackChannels(int frameCount)
         for (int k = 0; k < numOutputChannels_; ++k)
         {
             auto* host = static_cast<float*>(hostOutputs_[static_cast<size_t>(k)]);
-            if (host == nullptr)
-                continue;
-            const double* scratch = outputScratch_[static_cast<size_t>(k)].data();
-            for (int i = 0; i < frameCount; ++i)
-                host[i] = static_cast<float>(scratch[i]);
+            if (host != nullptr)
+                convertToFloat(outputScratch_[static_cast<size_t>(k)].data(), host, frameCount);
         }
     }
     else
@@ -382,9 +380,9 @@ void IPlugVST3::warmUp()
     processBlock(inputChannels_.data(), outputChannels_.data(), scratchFrames_);
 }
 
-void IPlugVST3::runBlock(int frameCount)
+void IPlugVST3::runBlock(int frameCount, bool bypassed)
 {
-    if (!isBypassed())
+    if (!bypassed)
     {
         processBlock(inputChannels_.data(), outputChannels_.data(), frameCount);
         return;
@@ -399,6 +397,25 @@ void IPlugVST3::runBlock(int frameCount)
                          static_cast<size_t>(frameCount) * sizeof(double));
         else
             std::fill_n(out, frameCount, 0.0);
+    }
+}
+
+void IPlugVST3::passFloatsThrough(ProcessData& data, int offset, int frameCount)
+{
+    // Host floats straight to host floats: bit for bit, denormals included,
+    // which a round trip through doubles under denormals-are-zero would not keep.
+    for (int k = 0; k < numOutputChannels_; ++k)
+    {
+        auto* out = static_cast<float*>(hostOutputs_[static_cast<size_t>(k)]);
+        if (out == nullptr)
+            continue;
+        const float* in = k < numInputChannels_
+                              ? hostChannel<float>(data.inputs, data.numInputs, 0, k)
+                              : nullptr;
+        if (in != nullptr)
+            std::memmove(out, in + offset, static_cast<size_t>(frameCount) * sizeof(float));
+        else
+            std::fill_n(out, frameCount, 0.0f);
     }
 }
 
@@ -419,11 +436,18 @@ void IPlugVST3::processAudio(ProcessData& data, int frameCount)
     }
     // A block longer than the set-up promised goes through in pieces that fit
     // the scratch buffers; the graph carries its history across them.
+    const bool bypassed = isBypassed();
+    constexpr bool hostFloats = std::is_same_v<Sample, float>;
     for (int offset = 0; offset < frameCount; offset += scratchFrames_)
     {
         const int pieceFrames = std::min(scratchFrames_, frameCount - offset);
-        bindChannels<Sample>(data, offset, pieceFrames);
-        runBlock(pieceFrames);
+        bindChannels<Sample>(data, offset, pieceFrames, !(bypassed && hostFloats));
+        if (bypassed && hostFloats)
+        {
+            passFloatsThrough(data, offset, pieceFrames);
+            continue;
+        }
+        runBlock(pieceFrames, bypassed);
         writeBackChannels<Sample>(pieceFrames);
     }
 }

@@ -221,10 +221,11 @@ private:
     template <typename Sample>
     void processAudio(Vst::ProcessData& data, int frameCount);
     template <typename Sample>
-    void bindChannels(Vst::ProcessData& data, int offset, int frameCount);
+    void bindChannels(Vst::ProcessData& data, int offset, int frameCount, bool convertInputs);
     template <typename Sample>
     void writeBackChannels(int frameCount);
-    void runBlock(int frameCount);
+    void runBlock(int frameCount, bool bypassed);
+    void passFloatsThrough(Vst::ProcessData& data, int offset, int frameCount);
     void warmUp();
     void writeSilence(Vst::ProcessData& data, int frameCount);
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -172,6 +173,26 @@ TEST_P(ProcessTest, BypassFollowsTheLastPointAboveOneHalf)
             for (int i = 0; i < 64; ++i)
                 ASSERT_EQ(buffers.output(0, i), asHostSees(x)[static_cast<size_t>(i)]) << i;
         }
+    }
+}
+
+// Denormal inputs would not survive a round trip through doubles while
+// denormals-are-zero is on; a bypassed block must still give them back.
+TEST_P(ProcessTest, BypassKeepsDenormalSamplesExactly)
+{
+    setUpProcessing(sampleSize(), 8);
+    Vst3Host::ProcessBuffers buffers(sampleSize(), 8);
+    const double tiny[] = {1e-40, -1e-42, 1e-45, 0.5, -0.0, 1e-39, 3e-41, 0.25};
+    for (int i = 0; i < 8; ++i)
+        buffers.setInput(0, i, tiny[i]);
+    Vst3Host::ParameterChanges changes;
+    changes.add(IPlugVST3::kBypassParamId, 0, 1.0);
+    ASSERT_EQ(processor()->process(buffers.prepare(8, &changes)), kResultOk);
+    for (int i = 0; i < 8; ++i)
+    {
+        const double in = sampleSize() == kSample32 ? double(buffers.input32(0)[i]) : buffers.input64(0)[i];
+        const double out = buffers.output(0, i);
+        EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0) << i;
     }
 }
 
