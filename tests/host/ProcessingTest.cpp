@@ -140,14 +140,23 @@ TEST_P(ProcessingTest, NormalizedValuesOutsideTheRangeAreClampedAndNaNIgnored)
 {
     runner->change(3, 1.7);  // Threshold
     runner->change(9, -0.4); // Dry/Wet
-    runner->change(4, std::numeric_limits<double>::quiet_NaN());
-    runner->change(kBypassId, std::numeric_limits<double>::quiet_NaN());
+    runner->change(kBypassId, 1.0);
     ASSERT_EQ(runner->run(kMaxBlock), Vst::kResultOk);
-    const StateChunk state = readState();
+    StateChunk state = readState();
     EXPECT_EQ(state.values[3], 0.0);
     EXPECT_EQ(state.values[9], 0.0);
+    ASSERT_TRUE(isBypassed());
+
+    // NaN changes nothing: not a value, not the bypass, not the preset.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    runner->change(4, nan);
+    runner->change(kBypassId, nan);
+    runner->change(kPresetId, nan);
+    ASSERT_EQ(runner->run(kMaxBlock), Vst::kResultOk);
+    state = readState();
     EXPECT_EQ(state.values[4], kSerialCompression[4]);
-    EXPECT_FALSE(isBypassed());
+    EXPECT_EQ(state.values[9], 0.0);
+    EXPECT_TRUE(isBypassed());
 }
 
 TEST_P(ProcessingTest, EmptyQueuesAndUnknownIdsAreIgnored)

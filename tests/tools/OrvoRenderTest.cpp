@@ -151,6 +151,11 @@ struct ExactCase
     std::vector<Setting> settings;
 };
 
+void PrintTo(const ExactCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RenderExactnessTest : public ::testing::TestWithParam<ExactCase>
 {
 };
