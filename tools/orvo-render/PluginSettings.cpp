@@ -243,7 +243,11 @@ std::string PluginSettings::describe(Vst3Host::PluginInstance& instance)
                           text.empty() ? formatValue(d.defaultPlain).c_str() : text.c_str(),
                           now.c_str(), d.units == "-" ? "" : d.units.c_str());
         }
-        out << line;
+        std::string text = line;
+        // No trailing blanks where a parameter has no unit.
+        while (text.size() > 1 && text[text.size() - 2] == ' ')
+            text.erase(text.size() - 2, 1);
+        out << text;
     }
     const Described* programChange = findProgramChange(all);
     out << "(start: the value a new instance starts with, from factory preset 0)\n";

@@ -131,17 +131,20 @@ void TransferCurve::write(const std::string& path, const std::vector<Point>& cur
     gain.verticalMarker(marks.thresholdDb, kThresholdColor, threshold);
     if (marks.color != 0.0)
     {
-        char bump[64];
-        std::snprintf(bump, sizeof bump, "color bump (Color %.2f)", marks.color);
+        // A positive colour lifts the gain around the threshold, a negative
+        // one lowers it: label the bump above it or the dip below it.
+        const bool bump = marks.color > 0.0;
+        char label[64];
+        std::snprintf(label, sizeof label, "color %s (Color %.2f)", bump ? "bump" : "dip",
+                      marks.color);
         const IText style = Chart::textStyle(12, kCurveColor, IText::Align::Center, true);
         const int x = int(std::lround(gain.toPixelX(marks.thresholdDb)));
-        // Above the curve at the threshold: where the bump is.
         double atThreshold = 0.0;
         for (const auto& p : curve)
             if (std::fabs(p.inputDb - marks.thresholdDb) < kStepDb / 2)
                 atThreshold = p.outputDb - p.inputDb;
-        const int y = int(std::lround(gain.toPixelY(atThreshold))) - 26;
-        canvas.drawText(style, {x - 110, y, x + 110, y + 16}, bump);
+        const int y = int(std::lround(gain.toPixelY(atThreshold))) + (bump ? -26 : 24);
+        canvas.drawText(style, {x - 110, y, x + 110, y + 16}, label);
     }
     std::vector<Chart::LegendEntry> gainLegend{{"measured gain", kCurveColor}};
     if (!reference.empty())
