@@ -2,6 +2,7 @@
 // plugin object driven directly, and on the inputs that must be refused.
 
 #include "RenderRun.h"
+#include "ScratchFolder.h"
 
 #include "AudioFile.h"
 #include "platform/graphics/PngCodec.h"

@@ -1,5 +1,7 @@
 #include "RenderRun.h"
 
+#include "ScratchFolder.h"
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -25,12 +27,11 @@ std::string quoted(const std::string& arg)
 
 } // namespace
 
-RenderRun RenderRun::run(const std::vector<std::string>& args, bool withBundle)
+RenderRun RenderRun::run(const std::vector<std::string>& args)
 {
     ScratchFolder capture;
     std::string command = quoted(ORVO_RENDER_EXE);
-    if (withBundle)
-        command += " --bundle " + quoted(ORVO_BUNDLE_PATH);
+    command += " --bundle " + quoted(ORVO_BUNDLE_PATH);
     for (const auto& a : args)
         command += " " + quoted(a);
     command +=
@@ -41,30 +42,6 @@ RenderRun RenderRun::run(const std::vector<std::string>& args, bool withBundle)
     result.out = readText(capture.file("out"));
     result.err = readText(capture.file("err"));
     return result;
-}
-
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "orvo-render-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::vector<std::string> ScratchFolder::entries() const
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string readText(const std::string& path)
