@@ -25,10 +25,11 @@ const char* sizeName(const ::testing::TestParamInfo<Vst::int32>& info)
     return info.param == Vst::kSample64 ? "Sample64" : "Sample32";
 }
 
+// Sanitizer builds count nothing; the other checks of a test still count.
 void expectRealTimeSafe(const BlockRunner& r)
 {
     if (!AllocationCounter::isActive())
-        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+        return;
     EXPECT_EQ(r.counts.allocations, 0u) << "heap allocations in process";
     EXPECT_EQ(r.counts.frees, 0u) << "heap frees in process";
     EXPECT_EQ(r.counts.threads, 0u) << "threads created in process";
@@ -61,6 +62,8 @@ TEST_P(RealTimeTest, TheCounterSeesAllocationsOfTheCallingThread)
 
 TEST_P(RealTimeTest, NoAllocationFromTheFirstBlockOnWhateverTheBlocksCarry)
 {
+    if (!AllocationCounter::isActive())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     for (Vst::int32 mode : {Vst::kRealtime, Vst::kOffline})
     {
         auto instance = makeInstance();
