@@ -17,7 +17,7 @@ constexpr IColor kAxis{255, 60, 60, 60};
 constexpr IColor kText{255, 30, 30, 30};
 
 constexpr int kMarginLeft = 64;
-constexpr int kMarginRight = 16;
+constexpr int kMarginRight = 28; // room for half the last tick number
 constexpr int kMarginTop = 30;
 constexpr int kMarginBottom = 44;
 constexpr int kTickLength = 5;

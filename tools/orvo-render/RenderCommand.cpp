@@ -213,8 +213,11 @@ void printSummary(const std::string& title, const AudioData& input, const Render
     else
         std::printf("  gain reduction  max %.1f dB, mean %.1f dB (10 ms windows above %.0f dBFS)\n",
                     gr.maxDb, gr.meanDb, SignalAnalysis::kGateDb);
-    const double rtf = result.seconds > 0 ? duration / result.seconds : 0.0;
-    std::printf("  time            %.3f s, %.0fx real time\n", result.seconds, rtf);
+    if (duration > 0.0 && result.seconds > 0.0)
+        std::printf("  time            %.3f s, %.0fx real time\n", result.seconds,
+                    duration / result.seconds);
+    else
+        std::printf("  time            %.3f s\n", result.seconds);
     if (AudioFile::clipsAboveFullScale(
             AudioFile::encodingFor(result.output.container, input.encoding)) &&
         out.peakDb > 0.0)
