@@ -273,8 +273,16 @@ void TableRebuild(benchmark::State& state)
     state.counters["entries"] = static_cast<double>(kTableSize);
 }
 
-BENCHMARK(Chain_)->Name("Chain")->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(Floor_)->Name("Floor")->Arg(32)->Arg(64)->Arg(512)->Arg(4096);
+// Chain and floor alternate per block size, so that a change of load on a shared machine hits
+// both sides of a ratio alike.
+BENCHMARK(Chain_)->Name("Chain")->Arg(32);
+BENCHMARK(Floor_)->Name("Floor")->Arg(32);
+BENCHMARK(Chain_)->Name("Chain")->Arg(64);
+BENCHMARK(Floor_)->Name("Floor")->Arg(64);
+BENCHMARK(Chain_)->Name("Chain")->Arg(512);
+BENCHMARK(Floor_)->Name("Floor")->Arg(512);
+BENCHMARK(Chain_)->Name("Chain")->Arg(4096);
+BENCHMARK(Floor_)->Name("Floor")->Arg(4096);
 BENCHMARK(TableRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the per-sample times of the runs for the summary table.
