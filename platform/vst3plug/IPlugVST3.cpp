@@ -363,23 +363,6 @@ void IPlugVST3::writeBackChannels(int frameCount)
     }
 }
 
-void IPlugVST3::warmUp()
-{
-    // A plugin may size its buffers on the first block of a length (the filter
-    // graph does). One silent block of the largest length here keeps every
-    // block after setupProcessing free of allocation; the reset that follows
-    // restarts whatever kept a memory of it.
-    for (int c = 0; c < numInputChannels_; ++c)
-    {
-        std::vector<double>& scratch = inputScratch_[static_cast<size_t>(c)];
-        std::fill(scratch.begin(), scratch.end(), 0.0);
-        inputChannels_[static_cast<size_t>(c)] = scratch.data();
-    }
-    for (int k = 0; k < numOutputChannels_; ++k)
-        outputChannels_[static_cast<size_t>(k)] = outputScratch_[static_cast<size_t>(k)].data();
-    processBlock(inputChannels_.data(), outputChannels_.data(), scratchFrames_);
-}
-
 void IPlugVST3::runBlock(int frameCount, bool bypassed)
 {
     if (!bypassed)
@@ -772,7 +755,6 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup)
             scratchFrames_ = setup.maxSamplesPerBlock;
         }
         setBlockSize(setup.maxSamplesPerBlock);
-        warmUp();
         reset();
         setup_ = setup;
         return kResultOk;

@@ -226,7 +226,6 @@ private:
     void writeBackChannels(int frameCount);
     void runBlock(int frameCount, bool bypassed);
     void passFloatsThrough(Vst::ProcessData& data, int offset, int frameCount);
-    void warmUp();
     void writeSilence(Vst::ProcessData& data, int frameCount);
 
     // State chunk. main thread, plugin lock held
