@@ -87,9 +87,9 @@ TEST_F(LifecycleTest, SetupProcessingStoresTheSetUpClearsBypassAndResets)
     EXPECT_EQ(plug->resets, 1);
 }
 
-// The plugin's buffers grow on the first block of a length; one silent block
-// of the maximum length during set-up spares the audio thread that.
-TEST_F(LifecycleTest, SetupProcessingWarmsThePluginUpWithOneSilentLongestBlock)
+// The plugin sees a new set-up only through reset(), with the new rate and
+// block size already in place, and no block of audio before the host's first.
+TEST_F(LifecycleTest, SetupProcessingResetsWithTheNewSetUpAndProcessesNothing)
 {
     setUpProcessing(kSample32, 128);
     Vst3Host::ProcessBuffers buffers(kSample32, 128);
@@ -101,9 +101,10 @@ TEST_F(LifecycleTest, SetupProcessingWarmsThePluginUpWithOneSilentLongestBlock)
     plug->clearRecords();
     ProcessSetup setup{kRealtime, kSample64, 333, 96000.0};
     ASSERT_EQ(processor()->setupProcessing(setup), kResultOk);
-    ASSERT_EQ(plug->blockCount, 1);
-    EXPECT_EQ(plug->blockFrames[0], 333);
-    EXPECT_EQ(plug->inputPeak, 0.0) << "the warm-up block was not silent";
+    EXPECT_EQ(plug->blockCount, 0);
+    ASSERT_EQ(plug->resets, 1);
+    EXPECT_EQ(plug->resetRate, 96000.0);
+    EXPECT_EQ(plug->resetBlockSize, 333);
 }
 
 TEST_F(LifecycleTest, SetupProcessingRefusesWhatCannotBeProcessed)

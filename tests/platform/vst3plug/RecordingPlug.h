@@ -47,7 +47,12 @@ public:
 
     explicit RecordingPlug(bool withEditor = true);
 
-    void reset() override { ++resets; }
+    void reset() override
+    {
+        ++resets;
+        resetRate = sampleRate();
+        resetBlockSize = blockSize();
+    }
     void parameterChanged(int index) override;
     void processBlock(double** inputs, double** outputs, int frameCount) override;
     void waitForSettledState() override { ++settleWaits; }
@@ -60,6 +65,8 @@ public:
 
     // Callbacks seen.
     int resets = 0;
+    double resetRate = 0.0;   // what the last reset saw
+    int resetBlockSize = 0;
     int settleWaits = 0;
     int editorOpened = 0;
     int editorClosed = 0;
