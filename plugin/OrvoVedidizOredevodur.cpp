@@ -15,7 +15,7 @@ namespace Orvo
 namespace
 {
 
-struct ParamSpec
+struct ParamDefinition
 {
     const char* name;
     const char* label;
@@ -28,7 +28,7 @@ struct ParamSpec
 
 // In index order. A shape of 2 gives the lower half of the knob's travel to the
 // lower quarter of the range, where times and ratios need the finer control.
-constexpr ParamSpec kParamSpecs[OrvoVedidizOredevodur::kNumParams] = {
+constexpr ParamDefinition kParamDefinitions[OrvoVedidizOredevodur::kNumParams] = {
     {"Power", "ms", 10.0, 0.0, 100.0, 0.1, 2.0},
     {"Attack", "ms", 10.0, 1.0, 100.0, 0.1, 2.0},
     {"Release", "ms", 10.0, 1.0, 100.0, 0.1, 2.0},
@@ -106,12 +106,12 @@ void OrvoVedidizOredevodur::initParameters()
 {
     for (int i = 0; i < kNumParams; ++i)
     {
-        const ParamSpec& spec = kParamSpecs[i];
+        const ParamDefinition& def = kParamDefinitions[i];
         IParam* param = getParam(i);
-        param->initDouble(spec.name, spec.defaultValue, spec.minValue, spec.maxValue, spec.step,
-                          spec.label);
-        if (spec.shape != 1.0)
-            param->setShape(spec.shape);
+        param->initDouble(def.name, def.defaultValue, def.minValue, def.maxValue, def.step,
+                          def.label);
+        if (def.shape != 1.0)
+            param->setShape(def.shape);
     }
 }
 
