@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/graphics/IRect.h"
+#include "platform/vst3plug/X11PixelFormat.h"
+
+// Xlib's types, declared the way Xlib does, so that no X header (and none of
+// its macros) reaches the files that include this one.
+struct _XDisplay;
+struct _XGC;
+struct _XImage;
+union _XEvent;
+
+namespace Orvo
+{
+
+class IGraphics;
+
+// The editor's own X11 window inside a host's window, as an XEmbed client, on
+// an X connection of its own (the host's is never shared). It shows the
+// editor's framebuffer (copied with XPutImage after converting RGBA to the
+// visual's pixels) and turns the window's events into the editor's mouse and
+// key entry points. Nothing here waits or starts a thread: the owner calls
+// processEvents when the connection is readable and onTimer periodically.
+// main thread
+class X11EditorWindow
+{
+public:
+    using WindowId = unsigned long; // an X11 XID
+
+    // The XEmbed protocol version written into _XEMBED_INFO.
+    static constexpr long kXEmbedVersion = 0;
+    // Two presses of the left button closer than this in time and distance
+    // make a double click.
+    static constexpr unsigned long kDoubleClickMs = 300;
+    static constexpr int kDoubleClickDistance = 4;
+
+    // Opens the default display ($DISPLAY), creates the window as a child of
+    // `parent` at (0, 0), sized as the editor, not mapped, with _XEMBED_INFO
+    // {kXEmbedVersion, 0}, draws the whole editor into its pixel buffer and
+    // flushes. Throws std::runtime_error:
+    //   "cannot open the X display"
+    //   "cannot use the parent X window 0x<parent in hex>"
+    //   "the parent window's visual is not TrueColor of depth 24 or 32"
+    //   "cannot create the editor's X window (X error <code>)"
+    X11EditorWindow(IGraphics& graphics, WindowId parent);
+    // Ends a drag still in progress (the host hears its end of edit), destroys
+    // the window and closes the connection.
+    ~X11EditorWindow();
+
+    X11EditorWindow(const X11EditorWindow&) = delete;
+    X11EditorWindow& operator=(const X11EditorWindow&) = delete;
+
+    // The connection's file descriptor, to watch for reading.
+    int connectionFd() const;
+    WindowId window() const { return window_; }
+    WindowId parent() const { return parent_; }
+    // The embedder named by XEMBED_EMBEDDED_NOTIFY; 0 before it came.
+    WindowId embedder() const { return embedder_; }
+    // Whether we asked for the window to be mapped, and whether the server
+    // said it is (MapNotify).
+    bool mapRequested() const { return mapRequested_; }
+    bool mapped() const { return mapped_; }
+    // True once the window was destroyed from outside (with its parent).
+    bool gone() const { return gone_; }
+
+    // Handles every event the connection has received, without waiting:
+    // nothing to read is fine. Then draws what changed.
+    void processEvents();
+    // Periodic work: events that other calls read into the queue, the map
+    // of last resort for a host that did nothing with the window since it
+    // was created, and drawing what changed.
+    void onTimer();
+    // Maps the window (once).
+    void map();
+    // For a host without a run loop, which never lets us see an event: maps
+    // the window and hands its current picture to the server as the window's
+    // background, so that the server repaints it by itself whenever it shows.
+    void showWithoutEvents();
+
+private:
+    void open();
+    void close();
+    void drainEvents();
+    void handleEvent(_XEvent& event);
+    void redrawDirty();
+    // Converts the region of the editor's surface into the pixel buffer.
+    void convert(const IRect& region);
+    // Copies the region of the pixel buffer to the window.
+    void put(const IRect& region);
+
+    void mousePress(int x, int y, unsigned button, unsigned state, unsigned long time);
+    void mouseRelease(int x, int y, unsigned button, unsigned state);
+    void mouseMotion(int x, int y, unsigned state);
+    void xembedMessage(long opcode, long data1);
+    void requestFocus(unsigned long time);
+
+    IGraphics& graphics_;
+    WindowId parent_;
+    int width_;
+    int height_;
+    _XDisplay* display_ = nullptr;
+    WindowId window_ = 0;
+    _XGC* gc_ = nullptr;
+    _XImage* image_ = nullptr;
+    int depth_ = 0;
+    std::optional<X11PixelFormat> format_;
+    std::vector<uint32_t> pixels_;
+    unsigned long xembedAtom_ = 0;
+
+    WindowId embedder_ = 0;
+    bool mapRequested_ = false;
+    bool mapped_ = false;
+    bool gone_ = false;
+
+    // The button held since its press (1 to 3), or 0.
+    unsigned heldButton_ = 0;
+    int lastX_ = 0;
+    int lastY_ = 0;
+    // The last left-button press, for double clicks.
+    bool hasLastPress_ = false;
+    bool lastPressWasDouble_ = false;
+    unsigned long lastPressTime_ = 0;
+    int lastPressX_ = 0;
+    int lastPressY_ = 0;
+};
+
+} // namespace Orvo
