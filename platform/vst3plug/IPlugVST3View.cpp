@@ -1,13 +1,88 @@
 #include "platform/vst3plug/IPlugVST3View.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "platform/graphics/IGraphics.h"
 #include "platform/vst3plug/IPlugVST3.h"
+#if !defined(_WIN32)
+#include "platform/vst3plug/X11EditorEmbedding.h"
+#endif
 
 namespace Orvo
 {
 
 using namespace Vst;
+
+namespace
+{
+
+// The host's virtual key codes the value entry understands.
+enum VirtualKey : int16
+{
+    kKeyBack = 1,
+    kKeyReturn = 4,
+    kKeyEscape = 6,
+    kKeyEnd = 9,
+    kKeyHome = 10,
+    kKeyLeft = 11,
+    kKeyRight = 13,
+    kKeyEnter = 19,
+    kKeyDelete = 22,
+    kKeyNumpad0 = 24,
+    kKeyNumpad9 = 33,
+    kKeyAdd = 35,
+    kKeySubtract = 37,
+    kKeyDecimal = 38,
+};
+
+IKeyPress keyFromHost(char16 key, int16 keyCode)
+{
+    using Key = IKeyPress::Key;
+    switch (keyCode)
+    {
+    case kKeyBack:
+        return IKeyPress::special(Key::Backspace);
+    case kKeyReturn:
+    case kKeyEnter:
+        return IKeyPress::special(Key::Enter);
+    case kKeyEscape:
+        return IKeyPress::special(Key::Escape);
+    case kKeyDelete:
+        return IKeyPress::special(Key::Delete);
+    case kKeyLeft:
+        return IKeyPress::special(Key::Left);
+    case kKeyRight:
+        return IKeyPress::special(Key::Right);
+    case kKeyHome:
+        return IKeyPress::special(Key::Home);
+    case kKeyEnd:
+        return IKeyPress::special(Key::End);
+    case kKeyAdd:
+        return IKeyPress::typed('+');
+    case kKeySubtract:
+        return IKeyPress::typed('-');
+    case kKeyDecimal:
+        return IKeyPress::typed('.');
+    default:
+        break;
+    }
+    if (keyCode >= kKeyNumpad0 && keyCode <= kKeyNumpad9)
+        return IKeyPress::typed(static_cast<char>('0' + (keyCode - kKeyNumpad0)));
+    if (key >= 0x20 && key < 0x7F)
+        return IKeyPress::typed(static_cast<char>(key));
+    return IKeyPress::special(Key::Other);
+}
+
+Linux::IRunLoop* queryRunLoop(IPlugFrame* frame)
+{
+    void* obj = nullptr;
+    if (frame->queryInterface(Linux::IRunLoop::iid, &obj) != kResultOk)
+        return nullptr;
+    return static_cast<Linux::IRunLoop*>(obj);
+}
+
+} // namespace
 
 IPlugVST3View::IPlugVST3View(IPlugVST3& plug) : plug_(plug)
 {
@@ -19,6 +94,8 @@ IPlugVST3View::IPlugVST3View(IPlugVST3& plug) : plug_(plug)
 
 IPlugVST3View::~IPlugVST3View()
 {
+    closeNativeWindow();
+    releaseRunLoop();
     if (attached_)
         plug_.onEditorClosed();
     if (frame_ != nullptr)
@@ -30,6 +107,45 @@ IPlugVST3View::~IPlugVST3View()
 bool IPlugVST3View::hasEditor() const
 {
     return plug_.getGUI() != nullptr;
+}
+
+IGraphics* IPlugVST3View::graphics() const
+{
+    return dynamic_cast<IGraphics*>(plug_.getGUI());
+}
+
+void IPlugVST3View::openNativeWindow(void* parent)
+{
+#if defined(_WIN32)
+    // The Win32 window layer of the editor is not built yet: it would open
+    // its child window of the HWND here. Until then nothing opens.
+    (void)parent;
+#else
+    // An editor that the graphics layer does not draw has no window here.
+    IGraphics* editor = graphics();
+    if (editor == nullptr)
+        return;
+    closeNativeWindow(); // attached again without removed: move to the new parent
+    if (runLoop_ == nullptr && frame_ != nullptr)
+        runLoop_ = queryRunLoop(frame_);
+    // The parent is the X window id itself, stored in the pointer.
+    embedding_ = std::make_unique<X11EditorEmbedding>(
+        *editor, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)), runLoop_);
+#endif
+}
+
+void IPlugVST3View::closeNativeWindow()
+{
+#if !defined(_WIN32)
+    embedding_.reset();
+#endif
+}
+
+void IPlugVST3View::releaseRunLoop()
+{
+    if (runLoop_ != nullptr)
+        runLoop_->release();
+    runLoop_ = nullptr;
 }
 
 tresult IPlugVST3View::queryInterface(const char* iid, void** obj)
@@ -71,9 +187,23 @@ tresult IPlugVST3View::attached(void* parent, FIDString type)
 {
     if (!hasEditor())
         return kResultFalse;
-    // No native window is opened yet, whatever the type: the editor's window
-    // layer embeds itself here once it exists.
-    parent_ = type != nullptr && std::strcmp(type, kNativePlatformType) == 0 ? parent : nullptr;
+    // Only the native type opens a window; with any other the editor stays
+    // closed but the call succeeds.
+    const bool native = type != nullptr && std::strcmp(type, kNativePlatformType) == 0;
+    parent_ = native ? parent : nullptr;
+    if (native)
+    {
+        try
+        {
+            openNativeWindow(parent);
+        }
+        catch (...)
+        {
+            // No display, a parent that is gone, a visual we cannot draw to.
+            parent_ = nullptr;
+            return kResultFalse;
+        }
+    }
     if (!attached_)
     {
         attached_ = true;
@@ -84,12 +214,15 @@ tresult IPlugVST3View::attached(void* parent, FIDString type)
 
 tresult IPlugVST3View::removed()
 {
+    closeNativeWindow();
     if (attached_)
     {
         attached_ = false;
         plug_.onEditorClosed();
     }
     parent_ = nullptr;
+    // Kept past setFrame(null) for the handlers; a later attach queries anew.
+    releaseRunLoop();
     return kResultOk;
 }
 
@@ -101,8 +234,20 @@ tresult IPlugVST3View::onWheel(float distance)
 
 tresult IPlugVST3View::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
 {
-    (void)key, (void)keyCode, (void)modifiers;
-    return kResultFalse; // not handled, so the host's shortcuts still work
+    (void)modifiers;
+    // Only an open value entry takes keys; everything else stays the host's
+    // (its shortcuts work only when we answer false).
+    IGraphics* editor = graphics();
+    if (editor == nullptr || !editor->textEntry().isOpen())
+        return kResultFalse;
+    try
+    {
+        return editor->onKeyDown(keyFromHost(key, keyCode)) ? kResultTrue : kResultFalse;
+    }
+    catch (...)
+    {
+        return kResultFalse;
+    }
 }
 
 tresult IPlugVST3View::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
@@ -145,6 +290,24 @@ tresult IPlugVST3View::setFrame(IPlugFrame* frame)
     if (frame_ != nullptr)
         frame_->release();
     frame_ = frame;
+#if !defined(_WIN32)
+    if (embedding_ != nullptr)
+    {
+        // Registered handlers stay with the run loop they were given until
+        // removed(); a host that sets the frame only after attaching gets
+        // them now.
+        if (runLoop_ == nullptr && frame_ != nullptr)
+        {
+            runLoop_ = queryRunLoop(frame_);
+            if (runLoop_ != nullptr)
+                embedding_->useRunLoop(runLoop_);
+        }
+        return kResultOk;
+    }
+#endif
+    releaseRunLoop();
+    if (frame_ != nullptr)
+        runLoop_ = queryRunLoop(frame_);
     return kResultOk;
 }
 

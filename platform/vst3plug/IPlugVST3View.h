@@ -1,18 +1,24 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "platform/vst3/IPlugFrame.h"
 #include "platform/vst3/IPlugView.h"
+#include "platform/vst3/IRunLoop.h"
 
 namespace Orvo
 {
 
+class IGraphics;
 class IPlugVST3;
+class X11EditorEmbedding;
 
 // The host's handle on the plugin's editor. It holds a reference to its plugin
 // instance for as long as it lives, and the instance lists it meanwhile.
-// Created with one reference by IPlugVST3::createView. main thread
+// Created with one reference by IPlugVST3::createView. On Linux, attached()
+// embeds the editor (when it is the graphics layer's) in the host's X11 window
+// and drives it from the host's run loop, taken from the frame. main thread
 class IPlugVST3View : public Vst::IPlugView
 {
 public:
@@ -37,6 +43,13 @@ public:
     void* parent() const { return parent_; }
     // The last size the host announced through onSize (starts as the editor's size).
     const Vst::ViewRect& hostSize() const { return hostSize_; }
+    // The run loop queried from the frame, held until removed() has finished
+    // (the host drops the frame before it calls removed), or null.
+    Vst::Linux::IRunLoop* runLoop() const { return runLoop_; }
+#if !defined(_WIN32)
+    // The editor's window in the host's, while attached; else null.
+    X11EditorEmbedding* embedding() const { return embedding_.get(); }
+#endif
 
     // FUnknown
     Vst::tresult ORVO_VST_CALL queryInterface(const char* iid, void** obj) override;
@@ -61,6 +74,10 @@ public:
 
 private:
     bool hasEditor() const;
+    IGraphics* graphics() const;
+    void openNativeWindow(void* parent);
+    void closeNativeWindow();
+    void releaseRunLoop();
 
     std::atomic<Vst::uint32> refCount_{1};
     IPlugVST3& plug_;
@@ -68,6 +85,10 @@ private:
     void* parent_ = nullptr;
     bool attached_ = false;
     Vst::ViewRect hostSize_{};
+    Vst::Linux::IRunLoop* runLoop_ = nullptr;
+#if !defined(_WIN32)
+    std::unique_ptr<X11EditorEmbedding> embedding_;
+#endif
 };
 
 } // namespace Orvo
