@@ -12,7 +12,7 @@ X11EditorEmbedding::X11EditorEmbedding(IGraphics& graphics, unsigned long parent
                                        Linux::IRunLoop* runLoop)
     : window_(std::make_unique<X11EditorWindow>(graphics, parent))
 {
-    client_ = new X11RunLoopClient(*window_);
+    client_ = new X11RunLoopClient(*this);
     useRunLoop(runLoop);
     if (runLoop_ == nullptr)
         window_->showWithoutEvents();
@@ -46,6 +46,23 @@ void X11EditorEmbedding::useRunLoop(Linux::IRunLoop* runLoop)
         // No timer, so no map of last resort: show the window now.
         window_->map();
         window_->processEvents();
+    }
+}
+
+void X11EditorEmbedding::onConnectionReadable()
+{
+    window_->processEvents();
+}
+
+void X11EditorEmbedding::onTimer()
+{
+    window_->onTimer();
+    // Not from the descriptor's own call: a host may be going through its
+    // list of handlers then.
+    if (window_->connectionLost() && eventHandlerRegistered_)
+    {
+        runLoop_->unregisterEventHandler(client_->eventHandler());
+        eventHandlerRegistered_ = false;
     }
 }
 

@@ -37,6 +37,12 @@ public:
     // the frame after attaching). Ignored when one is in use already.
     void useRunLoop(Vst::Linux::IRunLoop* runLoop);
 
+    // The run loop's calls. main thread
+    void onConnectionReadable();
+    // Also lets the connection's handler go once the connection is lost: its
+    // descriptor would stay readable for ever.
+    void onTimer();
+
     X11EditorWindow& window() { return *window_; }
     Vst::Linux::IRunLoop* runLoop() const { return runLoop_; }
     bool hasEventHandler() const { return eventHandlerRegistered_; }

@@ -74,11 +74,19 @@ X11EditorWindow::~X11EditorWindow()
     close();
 }
 
+void X11EditorWindow::onConnectionLost(_XDisplay*, void* self)
+{
+    // Returning instead of Xlib's exit(): losing the editor's connection
+    // must not end the host.
+    static_cast<X11EditorWindow*>(self)->connectionLost_ = true;
+}
+
 void X11EditorWindow::open()
 {
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr)
         throw std::runtime_error("cannot open the X display");
+    XSetIOErrorExitHandler(display_, onConnectionLost, this);
 
     X11ErrorTrap trap(display_);
     XWindowAttributes parentAttributes{};
@@ -141,6 +149,8 @@ void X11EditorWindow::close()
     if (display_ == nullptr)
         return;
     {
+        // After a lost connection these requests go nowhere; Xlib still
+        // frees its side of them.
         X11ErrorTrap trap(display_);
         if (image_ != nullptr)
         {
@@ -168,6 +178,8 @@ int X11EditorWindow::connectionFd() const
 
 void X11EditorWindow::processEvents()
 {
+    if (connectionLost_)
+        return;
     X11ErrorTrap trap(display_);
     drainEvents();
     redrawDirty();
@@ -176,6 +188,8 @@ void X11EditorWindow::processEvents()
 
 void X11EditorWindow::onTimer()
 {
+    if (connectionLost_)
+        return;
     X11ErrorTrap trap(display_);
     drainEvents();
     if (!mapRequested_ && !mapped_ && !gone_)
@@ -362,6 +376,8 @@ void X11EditorWindow::map()
 
 void X11EditorWindow::showWithoutEvents()
 {
+    if (connectionLost_)
+        return;
     X11ErrorTrap trap(display_);
     map();
     const Pixmap picture =

@@ -66,6 +66,9 @@ public:
     bool mapped() const { return mapped_; }
     // True once the window was destroyed from outside (with its parent).
     bool gone() const { return gone_; }
+    // True once the connection broke (the server dropped our client, as
+    // xkill does); from then on the window does nothing until destroyed.
+    bool connectionLost() const { return connectionLost_; }
 
     // Handles every event the connection has received, without waiting:
     // nothing to read is fine. Then draws what changed.
@@ -82,6 +85,8 @@ public:
     void showWithoutEvents();
 
 private:
+    static void onConnectionLost(_XDisplay* display, void* self);
+
     void open();
     void close();
     void drainEvents();
@@ -115,6 +120,7 @@ private:
     bool mapRequested_ = false;
     bool mapped_ = false;
     bool gone_ = false;
+    bool connectionLost_ = false;
 
     // The button held since its press (1 to 3), or 0.
     unsigned heldButton_ = 0;

@@ -10,8 +10,9 @@ namespace
 {
 
 X11ErrorTrap* innermost = nullptr;
-// The handler that was installed when the outermost trap was made.
+// The handlers that were installed when the outermost trap was made.
 XErrorHandler outsideHandler = nullptr;
+XIOErrorHandler outsideIoHandler = nullptr;
 
 int trapHandler(Display* display, XErrorEvent* error)
 {
@@ -23,13 +24,27 @@ int trapHandler(Display* display, XErrorEvent* error)
     return outsideHandler != nullptr ? outsideHandler(display, error) : 0;
 }
 
+int trapIoHandler(Display* display)
+{
+    if (X11ErrorTrap* trap = X11ErrorTrap::find(display))
+    {
+        trap->recordConnectionLost();
+        return 0; // Xlib then calls the connection's exit handler
+    }
+    return outsideIoHandler != nullptr ? outsideIoHandler(display) : 0;
+}
+
 } // namespace
 
 X11ErrorTrap::X11ErrorTrap(_XDisplay* display) : display_(display), outer_(innermost)
 {
     previous_ = reinterpret_cast<OpaqueHandler>(XSetErrorHandler(trapHandler));
+    previousIo_ = reinterpret_cast<OpaqueHandler>(XSetIOErrorHandler(trapIoHandler));
     if (outer_ == nullptr)
+    {
         outsideHandler = reinterpret_cast<XErrorHandler>(previous_);
+        outsideIoHandler = reinterpret_cast<XIOErrorHandler>(previousIo_);
+    }
     innermost = this;
 }
 
@@ -37,8 +52,12 @@ X11ErrorTrap::~X11ErrorTrap()
 {
     innermost = outer_;
     XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
+    XSetIOErrorHandler(reinterpret_cast<XIOErrorHandler>(previousIo_));
     if (outer_ == nullptr)
+    {
         outsideHandler = nullptr;
+        outsideIoHandler = nullptr;
+    }
 }
 
 X11ErrorTrap* X11ErrorTrap::find(_XDisplay* display)

@@ -1,13 +1,13 @@
 #include "platform/vst3plug/X11RunLoopClient.h"
 
-#include "platform/vst3plug/X11EditorWindow.h"
+#include "platform/vst3plug/X11EditorEmbedding.h"
 
 namespace Orvo
 {
 
 using namespace Vst;
 
-X11RunLoopClient::X11RunLoopClient(X11EditorWindow& window) : window_(&window) {}
+X11RunLoopClient::X11RunLoopClient(X11EditorEmbedding& embedding) : embedding_(&embedding) {}
 
 tresult X11RunLoopClient::queryInterface(const char* iid, void** obj)
 {
@@ -41,11 +41,11 @@ uint32 X11RunLoopClient::release()
 
 void X11RunLoopClient::onFDIsSet(Linux::FileDescriptor)
 {
-    if (window_ == nullptr)
+    if (embedding_ == nullptr)
         return;
     try
     {
-        window_->processEvents();
+        embedding_->onConnectionReadable();
     }
     catch (...)
     {
@@ -56,11 +56,11 @@ void X11RunLoopClient::onFDIsSet(Linux::FileDescriptor)
 
 void X11RunLoopClient::onTimer()
 {
-    if (window_ == nullptr)
+    if (embedding_ == nullptr)
         return;
     try
     {
-        window_->onTimer();
+        embedding_->onTimer();
     }
     catch (...)
     {

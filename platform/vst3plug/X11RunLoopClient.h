@@ -7,23 +7,23 @@
 namespace Orvo
 {
 
-class X11EditorWindow;
+class X11EditorEmbedding;
 
-// What the editor window registers with the host's run loop: one object
+// What the embedded editor registers with the host's run loop: one object
 // that is both the connection's event handler and the redraw timer. The host
 // holds a reference to it while it is registered, so it is reference-counted
-// (one reference for its creator) and outlives the window if the host lets it
-// go late; detach() cuts it off, after which calls reach nothing. Nothing
+// (one reference for its creator) and outlives the embedding if the host lets
+// it go late; detach() cuts it off, after which calls reach nothing. Nothing
 // thrown below escapes to the host. main thread
 class X11RunLoopClient final : public Vst::Linux::IEventHandler, public Vst::Linux::ITimerHandler
 {
 public:
-    explicit X11RunLoopClient(X11EditorWindow& window);
+    explicit X11RunLoopClient(X11EditorEmbedding& embedding);
 
     X11RunLoopClient(const X11RunLoopClient&) = delete;
     X11RunLoopClient& operator=(const X11RunLoopClient&) = delete;
 
-    void detach() { window_ = nullptr; }
+    void detach() { embedding_ = nullptr; }
 
     Vst::Linux::IEventHandler* eventHandler() { return this; }
     Vst::Linux::ITimerHandler* timerHandler() { return this; }
@@ -42,7 +42,7 @@ private:
     ~X11RunLoopClient() = default; // through release() only
 
     std::atomic<Vst::uint32> refCount_{1};
-    X11EditorWindow* window_;
+    X11EditorEmbedding* embedding_;
 };
 
 } // namespace Orvo
