@@ -574,6 +574,29 @@ TEST_F(X11EditorViewTest, ADragCutShortByRemovalStillEndsTheEdit)
     EXPECT_EQ(countOf(calls, Kind::BeginEdit), 1);
 }
 
+// xkill on the editor's window: the server drops the editor's connection.
+// Xlib's default reaction would end the host's process.
+TEST_F(X11EditorViewTest, LosingItsConnectionDoesNotTakeTheHostDown)
+{
+    attachAndShow();
+    XKillClient(host, child());
+    XSync(host, False);
+    pumpFor(30);
+    EXPECT_TRUE(editorWindow().connectionLost());
+    frame.fireTimers();
+    EXPECT_TRUE(frame.eventHandlers().empty()) << "a dead descriptor keeps the host's loop busy";
+    EXPECT_EQ(frame.timers().size(), 1u);
+    // Nothing to draw to any more, and nothing breaks.
+    plug->redrawParamControls();
+    frame.fireTimers();
+    pumpFor(10);
+
+    detach();
+    EXPECT_EQ(frame.unregistrations(), 2);
+    EXPECT_EQ(frame.faultyCalls(), 0);
+    EXPECT_EQ(frame.referenceCount(), 1u);
+}
+
 enum class HostSetup
 {
     NoFrame,

@@ -10,12 +10,21 @@ namespace
 {
 
 int hostErrors = 0;
+int hostConnectionErrors = 0;
 
 int countHostError(Display*, XErrorEvent*)
 {
     ++hostErrors;
     return 0;
 }
+
+int countHostConnectionError(Display*)
+{
+    ++hostConnectionErrors;
+    return 0;
+}
+
+void ignoreLostConnection(Display*, void*) {}
 
 // A request that fails with BadWindow on the given connection.
 void mapNothing(Display* display)
@@ -34,13 +43,16 @@ protected:
         ours = XOpenDisplay(nullptr);
         ASSERT_NE(ours, nullptr);
         hostErrors = 0;
+        hostConnectionErrors = 0;
         hostHandler = XSetErrorHandler(countHostError);
+        hostIoHandler = XSetIOErrorHandler(countHostConnectionError);
     }
     void TearDown() override
     {
         if (ours != nullptr)
         {
             XSetErrorHandler(hostHandler);
+            XSetIOErrorHandler(hostIoHandler);
             XCloseDisplay(ours);
         }
         X11EditorFixture::TearDown();
@@ -48,6 +60,7 @@ protected:
 
     Display* ours = nullptr;
     XErrorHandler hostHandler = nullptr;
+    XIOErrorHandler hostIoHandler = nullptr;
 };
 
 TEST_F(X11ErrorTrapTest, CountsItsOwnConnectionsErrorsAndPassesOthersOn)
@@ -81,6 +94,23 @@ TEST_F(X11ErrorTrapTest, CountsItsOwnConnectionsErrorsAndPassesOthersOn)
     mapNothing(ours);
     XSync(ours, False);
     EXPECT_EQ(hostErrors, 2);
+}
+
+TEST_F(X11ErrorTrapTest, ALostConnectionIsNotedNotPassedOn)
+{
+    // The connection's owner decides what a lost connection means.
+    XSetIOErrorExitHandler(ours, ignoreLostConnection, nullptr);
+    const Window window = XCreateSimpleWindow(ours, DefaultRootWindow(ours), 0, 0, 8, 8, 0, 0, 0);
+    XSync(ours, False);
+    XKillClient(host, window);
+    XSync(host, False);
+    {
+        X11ErrorTrap trap(ours);
+        XSync(ours, False);
+        EXPECT_TRUE(trap.connectionLost());
+    }
+    EXPECT_EQ(hostConnectionErrors, 0) << "the host's handler heard of our connection";
+    EXPECT_EQ(hostErrors, 0);
 }
 
 } // namespace
