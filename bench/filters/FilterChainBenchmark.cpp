@@ -6,14 +6,7 @@
 //
 // The summary takes the fastest repetition of each benchmark.
 
-#include "filters/core/InPointerFilter.h"
-#include "filters/core/OutPointerFilter.h"
-#include "filters/dynamic/ApplyGainFilter.h"
-#include "filters/dynamic/AttackReleaseFilter.h"
-#include "filters/dynamic/GainVedidizOredevodurFilter.h"
-#include "filters/dynamic/PowerFilter.h"
-#include "filters/tools/DryWetFilter.h"
-#include "filters/tools/VolumeFilter.h"
+#include "bench/filters/CompressorChain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,38 +23,10 @@
 namespace {
 
 using namespace Orvo;
+using namespace Orvo::Bench;
 
 constexpr std::uint64_t kRandomState = 0x2545f4914f6cdd1dULL;
-constexpr std::int32_t kRate = 44100;
-constexpr std::uint64_t kTableSize = 262144;
-constexpr std::uint64_t kTableResolution = 64;
 constexpr std::size_t kSignalLength = 1 << 16;
-
-// Filter settings of "Serial Compression": 10 ms everywhere, 0 dB threshold, slope 2,
-// softness 10^0, no color, quality 0.01, no make-up, fully wet. Read at run time by both the
-// chain and the floor, so that the compiler cannot fold a factor of 1 away in one of them only.
-struct Settings
-{
-    double memory;
-    double attack;
-    double release;
-    double threshold;
-    double ratio;
-    double softness;
-    double color;
-    double quality;
-    double volumeDb;
-    double dryWet;
-};
-
-const Settings& serialCompression()
-{
-    static const Settings settings = [] {
-        const double factor = std::exp(-1000.0 / (kRate * 10.0));
-        return Settings{factor, factor, factor, 1.0, 2.0, 1.0, 0.0, 0.01, 0.0, 1.0};
-    }();
-    return settings;
-}
 
 const std::vector<double>& signal()
 {
@@ -78,56 +43,6 @@ const std::vector<double>& signal()
     }();
     return samples;
 }
-
-struct Chain
-{
-    Chain()
-    {
-        powerFilter.connectInput(0, &inputEndpoint, 0);
-        attackReleaseFilter.connectInput(0, &powerFilter, 0);
-        gainComputer.connectInput(0, &attackReleaseFilter, 0);
-        applyGainFilter.connectInput(0, &gainComputer, 0);
-        applyGainFilter.connectInput(1, &inputEndpoint, 0);
-        volumeFilter.connectInput(0, &applyGainFilter, 0);
-        dryWetFilter.connectInput(0, &volumeFilter, 0);
-        dryWetFilter.connectInput(1, &inputEndpoint, 0);
-        outputEndpoint.connectInput(0, &dryWetFilter, 0);
-        for (BaseFilter* f : std::initializer_list<BaseFilter*>{
-                 &inputEndpoint, &powerFilter, &attackReleaseFilter, &gainComputer,
-                 &applyGainFilter, &volumeFilter, &dryWetFilter, &outputEndpoint})
-        {
-            f->setInputSamplingRate(kRate);
-        }
-        const Settings& s = serialCompression();
-        powerFilter.setMemory(s.memory);
-        attackReleaseFilter.setAttack(s.attack);
-        attackReleaseFilter.setRelease(s.release);
-        gainComputer.setThreshold(s.threshold);
-        gainComputer.setRatio(s.ratio);
-        gainComputer.setSoftness(s.softness);
-        gainComputer.setColor(s.color);
-        gainComputer.setQuality(s.quality);
-        volumeFilter.setVolumeDb(s.volumeDb);
-        dryWetFilter.setDryWet(s.dryWet);
-        gainComputer.waitForTable();
-    }
-
-    void processBlock(const double* input, double* output, std::int64_t frames)
-    {
-        inputEndpoint.attachBuffer(input, frames);
-        outputEndpoint.attachBuffer(output, frames);
-        outputEndpoint.process(frames);
-    }
-
-    InPointerFilter<double> inputEndpoint{nullptr, 1, 0, false};
-    PowerFilter<double> powerFilter{1};
-    AttackReleaseFilter<double> attackReleaseFilter{1};
-    GainVedidizOredevodurFilter<double> gainComputer{1, kTableSize, kTableResolution};
-    ApplyGainFilter<double> applyGainFilter{1};
-    VolumeFilter<double> volumeFilter{1};
-    DryWetFilter<double> dryWetFilter{1};
-    OutPointerFilter<double> outputEndpoint{nullptr, 1, 0, false};
-};
 
 // The same stages by hand: one loop per stage over plain arrays, state carried in two scalars.
 class Floor

@@ -5,6 +5,7 @@
 //   orvo_bench_plugin --benchmark_min_time=0.5s
 // ns_per_sample is the figure to compare at equal block sizes.
 
+#include "bench/filters/CompressorChain.h"
 #include "plugin/OrvoVedidizOredevodur.h"
 
 #include <benchmark/benchmark.h>
@@ -32,61 +33,6 @@ std::vector<double> noise(std::size_t count)
     return out;
 }
 
-// The compressor chain without the plugin: the same filters, connections and
-// settings ("Serial Compression" at 44100 Hz).
-struct BareChain
-{
-    InPointerFilter<double> inputEndpoint{nullptr, 1, 0, false};
-    PowerFilter<double> powerFilter{1};
-    AttackReleaseFilter<double> attackReleaseFilter{1};
-    GainVedidizOredevodurFilter<double> gainComputer{1, 262144, 64};
-    ApplyGainFilter<double> applyGainFilter{1};
-    VolumeFilter<double> volumeFilter{1};
-    DryWetFilter<double> dryWetFilter{1};
-    OutPointerFilter<double> outputEndpoint{nullptr, 1, 0, false};
-
-    BareChain()
-    {
-        powerFilter.connectInput(0, &inputEndpoint, 0);
-        attackReleaseFilter.connectInput(0, &powerFilter, 0);
-        gainComputer.connectInput(0, &attackReleaseFilter, 0);
-        applyGainFilter.connectInput(0, &gainComputer, 0);
-        applyGainFilter.connectInput(1, &inputEndpoint, 0);
-        volumeFilter.connectInput(0, &applyGainFilter, 0);
-        dryWetFilter.connectInput(0, &volumeFilter, 0);
-        dryWetFilter.connectInput(1, &inputEndpoint, 0);
-        outputEndpoint.connectInput(0, &dryWetFilter, 0);
-
-        BaseFilter* const chain[] = {&inputEndpoint, &powerFilter,  &attackReleaseFilter,
-                                     &gainComputer,  &applyGainFilter, &volumeFilter,
-                                     &dryWetFilter,  &outputEndpoint};
-        for (BaseFilter* f : chain)
-        {
-            f->setInputSamplingRate(static_cast<std::int32_t>(kRate));
-            f->setOutputSamplingRate(static_cast<std::int32_t>(kRate));
-        }
-        const double tenMs = std::exp(-1000.0 / (kRate * 10.0));
-        powerFilter.setMemory(tenMs);
-        attackReleaseFilter.setAttack(tenMs);
-        attackReleaseFilter.setRelease(tenMs);
-        gainComputer.setThreshold(1.0);
-        gainComputer.setRatio(2.0);
-        gainComputer.setSoftness(1.0);
-        gainComputer.setColor(0.0);
-        gainComputer.setQuality(0.01);
-        volumeFilter.setVolumeDb(0.0);
-        dryWetFilter.setDryWet(1.0);
-        gainComputer.waitForTable();
-    }
-
-    void process(const double* in, double* out, int frameCount)
-    {
-        inputEndpoint.attachBuffer(in, frameCount);
-        outputEndpoint.attachBuffer(out, frameCount);
-        outputEndpoint.process(frameCount);
-    }
-};
-
 void setCounters(benchmark::State& state, int frameCount)
 {
     state.SetItemsProcessed(state.iterations() * frameCount);
@@ -98,12 +44,12 @@ void setCounters(benchmark::State& state, int frameCount)
 void BM_BareChain(benchmark::State& state)
 {
     const int frameCount = static_cast<int>(state.range(0));
-    BareChain chain;
+    Bench::Chain chain;
     const std::vector<double> in = noise(kMaxBlock);
     std::vector<double> out(kMaxBlock);
     for (auto _ : state)
     {
-        chain.process(in.data(), out.data(), frameCount);
+        chain.processBlock(in.data(), out.data(), frameCount);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

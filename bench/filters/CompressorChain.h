@@ -1,0 +1,103 @@
+#pragma once
+
+// The compressor chain as the plugin wires it (eight filters, nine connections, in the same
+// order), with the settings of "Serial Compression", for the benchmarks to time without the
+// plugin around it.
+
+#include "filters/core/InPointerFilter.h"
+#include "filters/core/OutPointerFilter.h"
+#include "filters/dynamic/ApplyGainFilter.h"
+#include "filters/dynamic/AttackReleaseFilter.h"
+#include "filters/dynamic/GainVedidizOredevodurFilter.h"
+#include "filters/dynamic/PowerFilter.h"
+#include "filters/tools/DryWetFilter.h"
+#include "filters/tools/VolumeFilter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+
+namespace Orvo::Bench
+{
+
+constexpr std::int32_t kRate = 44100;
+constexpr std::uint64_t kTableSize = 262144;
+constexpr std::uint64_t kTableResolution = 64;
+
+// Filter settings of "Serial Compression": 10 ms everywhere, 0 dB threshold, slope 2,
+// softness 10^0, no color, quality 0.01, no make-up, fully wet. Read at run time by both the
+// chain and the floor, so that the compiler cannot fold a factor of 1 away in one of them only.
+struct Settings
+{
+    double memory;
+    double attack;
+    double release;
+    double threshold;
+    double ratio;
+    double softness;
+    double color;
+    double quality;
+    double volumeDb;
+    double dryWet;
+};
+
+inline const Settings& serialCompression()
+{
+    static const Settings settings = [] {
+        const double factor = std::exp(-1000.0 / (kRate * 10.0));
+        return Settings{factor, factor, factor, 1.0, 2.0, 1.0, 0.0, 0.01, 0.0, 1.0};
+    }();
+    return settings;
+}
+
+struct Chain
+{
+    Chain()
+    {
+        powerFilter.connectInput(0, &inputEndpoint, 0);
+        attackReleaseFilter.connectInput(0, &powerFilter, 0);
+        gainComputer.connectInput(0, &attackReleaseFilter, 0);
+        applyGainFilter.connectInput(0, &gainComputer, 0);
+        applyGainFilter.connectInput(1, &inputEndpoint, 0);
+        volumeFilter.connectInput(0, &applyGainFilter, 0);
+        dryWetFilter.connectInput(0, &volumeFilter, 0);
+        dryWetFilter.connectInput(1, &inputEndpoint, 0);
+        outputEndpoint.connectInput(0, &dryWetFilter, 0);
+        for (BaseFilter* f : std::initializer_list<BaseFilter*>{
+                 &inputEndpoint, &powerFilter, &attackReleaseFilter, &gainComputer,
+                 &applyGainFilter, &volumeFilter, &dryWetFilter, &outputEndpoint})
+        {
+            f->setInputSamplingRate(kRate);
+        }
+        const Settings& s = serialCompression();
+        powerFilter.setMemory(s.memory);
+        attackReleaseFilter.setAttack(s.attack);
+        attackReleaseFilter.setRelease(s.release);
+        gainComputer.setThreshold(s.threshold);
+        gainComputer.setRatio(s.ratio);
+        gainComputer.setSoftness(s.softness);
+        gainComputer.setColor(s.color);
+        gainComputer.setQuality(s.quality);
+        volumeFilter.setVolumeDb(s.volumeDb);
+        dryWetFilter.setDryWet(s.dryWet);
+        gainComputer.waitForTable();
+    }
+
+    void processBlock(const double* input, double* output, std::int64_t frames)
+    {
+        inputEndpoint.attachBuffer(input, frames);
+        outputEndpoint.attachBuffer(output, frames);
+        outputEndpoint.process(frames);
+    }
+
+    InPointerFilter<double> inputEndpoint{nullptr, 1, 0, false};
+    PowerFilter<double> powerFilter{1};
+    AttackReleaseFilter<double> attackReleaseFilter{1};
+    GainVedidizOredevodurFilter<double> gainComputer{1, kTableSize, kTableResolution};
+    ApplyGainFilter<double> applyGainFilter{1};
+    VolumeFilter<double> volumeFilter{1};
+    DryWetFilter<double> dryWetFilter{1};
+    OutPointerFilter<double> outputEndpoint{nullptr, 1, 0, false};
+};
+
+} // namespace Orvo::Bench
