@@ -234,6 +234,12 @@ public:
 
     void printSummary() const
     {
+        if (chain.empty() && rebuildMs == 0.0)
+        {
+            // Only the aggregates were reported: the summary is made from the single runs.
+            std::printf("\n(no summary: run without --benchmark_report_aggregates_only)\n");
+            return;
+        }
         std::printf("\n%10s %14s %14s %12s\n", "block", "chain ns/smp", "floor ns/smp",
                     "chain/floor");
         for (const auto& [frames, chainNs] : chain)
