@@ -13,4 +13,4 @@ cmake --build --preset default --target install-vst3
 mkdir -p demo
 build/tools/orvo-render/orvo-render --bundle "$HOME/.vst3/OrvoVedidizOredevodur.vst3" --demo --out-dir demo
 echo "Installed: ~/.vst3/OrvoVedidizOredevodur.vst3"
-echo "Demo:      demo/demo-in.wav -> demo/demo-out.wav, picture demo/demo-plot.png"
+echo "Demo:      demo/demo-in.wav -> demo/demo-out.wav, pictures demo/demo-plot.png and demo/demo-curve.png"
