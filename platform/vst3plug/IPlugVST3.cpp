@@ -865,6 +865,8 @@ tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
     char text[kValueTextSize] = {};
     pluginParam(id)->getDisplayTextForNormalized(clampUnit(valueNormalized), text, kValueTextSize);
     copyToUtf16(text, string, kString128Size);
+    // The host's whole buffer ends in a NUL, whatever it held past the text.
+    string[kString128Size - 1] = 0;
     return kResultOk;
 }
 

@@ -1,6 +1,8 @@
 #include "tests/platform/vst3plug/AdapterFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -172,9 +174,11 @@ TEST_F(ParameterTest, ValueTextsUseTheParametersPrecisionWithoutUnit)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.expected);
-        String128 buffer{};
+        String128 buffer;
+        std::fill(std::begin(buffer), std::end(buffer), u'x');
         ASSERT_EQ(controller()->getParamStringByValue(c.id, c.normalized, buffer), kResultOk);
         EXPECT_EQ(text(buffer), c.expected);
+        EXPECT_EQ(buffer[127], 0) << "the last element of the host's buffer is not 0";
     }
     for (ParamID id : {kBypass, kPreset, kUnknown})
     {
