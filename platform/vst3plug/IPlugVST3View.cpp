@@ -94,10 +94,11 @@ IPlugVST3View::IPlugVST3View(IPlugVST3& plug) : plug_(plug)
 
 IPlugVST3View::~IPlugVST3View()
 {
-    closeNativeWindow();
-    releaseRunLoop();
+    // As in removed(): the hook still sees the window it was opened with.
     if (attached_)
         plug_.onEditorClosed();
+    closeNativeWindow();
+    releaseRunLoop();
     if (frame_ != nullptr)
         frame_->release();
     plug_.viewDestroyed(this);
@@ -214,12 +215,14 @@ tresult IPlugVST3View::attached(void* parent, FIDString type)
 
 tresult IPlugVST3View::removed()
 {
-    closeNativeWindow();
+    // The closed hook comes first, while the window is still there, mirroring
+    // attached(), which calls the opened hook once the window is open.
     if (attached_)
     {
         attached_ = false;
         plug_.onEditorClosed();
     }
+    closeNativeWindow();
     parent_ = nullptr;
     // Kept past setFrame(null) for the handlers; a later attach queries anew.
     releaseRunLoop();

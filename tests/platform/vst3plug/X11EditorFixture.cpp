@@ -71,11 +71,16 @@ void X11EditorFixture::SetUp()
     XMapWindow(host, parent);
     XSync(host, False);
 
-    plug = new OrvoVedidizOredevodur(IPlugInstanceInfo{});
+    plug = createPlug();
     ASSERT_EQ(component()->initialize(nullptr), kResultOk);
     ASSERT_EQ(controller()->setComponentHandler(&handler), kResultOk);
     view = controller()->createView("editor");
     ASSERT_NE(view, nullptr);
+}
+
+OrvoVedidizOredevodur* X11EditorFixture::createPlug()
+{
+    return new OrvoVedidizOredevodur(IPlugInstanceInfo{});
 }
 
 void X11EditorFixture::TearDown()

@@ -40,6 +40,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The plugin under test; a fixture may hand in a subclass.
+    virtual OrvoVedidizOredevodur* createPlug();
+
     // Screen depth of the test's server; a fixture for another depth
     // overrides it (a server per program, so one depth per program).
     virtual int screenDepth() const { return 24; }

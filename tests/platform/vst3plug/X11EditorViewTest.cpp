@@ -559,6 +559,49 @@ TEST_F(X11EditorViewTest, TheRunLoopIsHeldUntilRemovedHasUnregisteredEverything)
     EXPECT_EQ(frame.referenceCount(), 1u);
 }
 
+// Records, at each editor hook, whether the view's window exists then.
+class HookedPlug : public OrvoVedidizOredevodur
+{
+public:
+    HookedPlug() : OrvoVedidizOredevodur(IPlugInstanceInfo{}) {}
+    void onEditorOpened() override { windowAtOpen.push_back(windowExists()); }
+    void onEditorClosed() override { windowAtClose.push_back(windowExists()); }
+
+    IPlugView* view = nullptr;
+    std::vector<bool> windowAtOpen;
+    std::vector<bool> windowAtClose;
+
+private:
+    bool windowExists() const
+    {
+        return view != nullptr && static_cast<IPlugVST3View*>(view)->embedding() != nullptr;
+    }
+};
+
+class X11EditorHookTest : public X11EditorViewTest
+{
+protected:
+    OrvoVedidizOredevodur* createPlug() override
+    {
+        hooked = new HookedPlug;
+        return hooked;
+    }
+    HookedPlug* hooked = nullptr;
+};
+
+TEST_F(X11EditorHookTest, TheHooksRunWhileTheWindowIsOpen)
+{
+    hooked->view = view;
+    attachAndShow();
+    detach();
+    // Released while attached: the view's end closes the editor the same way.
+    attachAndShow();
+    EXPECT_EQ(view->release(), 0u);
+    view = nullptr;
+    EXPECT_EQ(hooked->windowAtOpen, (std::vector<bool>{true, true}));
+    EXPECT_EQ(hooked->windowAtClose, (std::vector<bool>{true, true}));
+}
+
 TEST_F(X11EditorViewTest, ADragCutShortByRemovalStillEndsTheEdit)
 {
     attachAndShow();
