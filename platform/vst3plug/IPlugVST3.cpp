@@ -80,8 +80,11 @@ bool parseDecimal(const char* text, double& value)
     return true;
 }
 
-// One IBStream transfer of exactly n bytes. A stream that leaves the count
-// untouched is judged by its result alone.
+// One IBStream transfer of exactly n bytes. The count is asked back because
+// common host streams answer kResultOk for a short read or write: judged by the
+// result alone, half a bypass flag would pass as a whole one and a state cut
+// short by a full disk as saved. A stream that leaves the count untouched is
+// judged by its result alone.
 bool readExactly(IBStream& stream, void* buffer, int32 n)
 {
     int32 count = -1;
@@ -460,6 +463,9 @@ void IPlugVST3::writeSilence(ProcessData& data, int frameCount)
     }
 }
 
+// A write the stream refuses is reported (kResultFalse from getState) rather
+// than passed over: the host would otherwise keep a project without settings
+// and never say so.
 bool IPlugVST3::writeStateChunk(IBStream& stream)
 {
     ByteChunk chunk;
@@ -988,6 +994,8 @@ IPlugView* IPlugVST3::createView(FIDString name)
 
 tresult IPlugVST3::setKnobMode(KnobMode mode)
 {
+    // Every mode the interface defines is accepted (the knobs keep their
+    // vertical drag); a number outside them is the host's error.
     return mode >= kCircularMode && mode <= kLinearMode ? kResultOk : kInvalidArgument;
 }
 
