@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Loads and runs the built VST3 bundle in Ardour itself, headless: with
+# ardour-lua and the Dummy audio engine it creates a session, puts the plug-in
+# on a mono track fed with a -18 dBFS sine, rolls the transport, sets and
+# reads back parameters while the engine processes, measures the track's
+# level, then saves and closes the session (tools/ardour/session-check.lua).
+# Everything lives in a throwaway folder used as HOME.
+#
+# Usage: check-ardour-session.sh PATH/OrvoVedidizOredevodur.vst3
+# Exit status: 0 all found as expected, 1 something is wrong, 77 no
+# ardour-lua or no VST3 scanner installed (the test is then skipped).
+# ARDOUR_LUA and ARDOUR_VST3_SCANNER may name the programs.
+set -u
+
+bundle=${1:?usage: check-ardour-session.sh BUNDLE.vst3}
+bundle=$(cd "$bundle" 2>/dev/null && pwd) || { echo "no bundle folder: $1" >&2; exit 1; }
+name=$(basename "$bundle" .vst3)
+script=$(cd "$(dirname "$0")" && pwd)/ardour/session-check.lua
+
+newest() { ls -d "$@" 2>/dev/null | sort -r | while read -r f; do [ -x "$f" ] && { echo "$f"; break; }; done; }
+lua=${ARDOUR_LUA:-$(newest /usr/bin/ardour*-lua)}
+scanner=${ARDOUR_VST3_SCANNER:-$(newest /usr/lib/ardour*/ardour-vst3-scanner /usr/lib/*/ardour*/ardour-vst3-scanner)}
+if [ -z "$lua" ] || [ ! -x "$lua" ]; then
+  echo "SKIPPED: Ardour's ardour-lua is not installed"
+  exit 77
+fi
+if [ -z "$scanner" ] || [ ! -x "$scanner" ]; then
+  echo "SKIPPED: Ardour's ardour-vst3-scanner is not installed"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Ardour keeps its configuration, plug-in cache and scan log under the
+# user's folders: keep the real ones out of it. It looks for VST3 bundles in
+# ~/.vst3, among others.
+export HOME=$work XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+mkdir -p "$HOME/.vst3"
+ln -s "$bundle" "$HOME/.vst3/$name.vst3"
+
+# Headless Ardour only reads the plug-in cache; the GUI would run the scanner
+# on new bundles first. Do as it does.
+echo "== $scanner -f $HOME/.vst3/$name.vst3"
+( export LD_LIBRARY_PATH="$(dirname "$scanner")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+  timeout 30 "$scanner" -f "$HOME/.vst3/$name.vst3" ) >"$work/scan.log" 2>&1
+scan_status=$?
+cat "$work/scan.log"
+if [ "$scan_status" -ne 0 ]; then
+  echo "FAIL: the scanner exited with $scan_status"
+  exit 1
+fi
+
+session=$work/session
+echo "== $lua $script $session $name"
+# -X: give up if the engine halts. The KILL after a grace period covers a
+# hang while closing down.
+timeout -k 5 45 "$lua" -X "$script" "$session" "$name" >"$work/log" 2>&1
+status=$?
+cat "$work/log"
+echo "== exit status $status"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect_line() {
+  grep -qF -- "$1" "$work/log" && echo "found: $1" || fail "no line \"$1\" in Ardour's output"
+}
+
+[ "$status" -eq 0 ] || fail "ardour-lua exited with $status"
+grep -q '^FAIL: ' "$work/log" && fail "the session script found faults (FAIL lines above)"
+expect_line "session check done, 0 failure(s)"
+expect_line "ok: Ardour lists VST3 $name "
+expect_line "ok: the plug-in is on the track"
+expect_line "ok: 11 controls: Bypass, Power, Attack, Release, Threshold, Slope, Softness, Color, Quality, Makeup Gain, Dry/Wet"
+expect_line "ok: the engine calls process"
+expect_line "ok: Threshold reads back -30 dB while rolling"
+expect_line "ok: the sine is compressed above the threshold"
+expect_line "ok: Ardour timed the plug-in's process calls"
+expect_line "ok: the session is saved"
+
+# The saved session names the plug-in, with the Threshold it was given.
+state=$session/orvo-check.ardour
+if [ -f "$state" ]; then
+  grep -q "<Processor [^>]*name=\"$name\"[^>]*type=\"vst3\"" "$state" \
+    && echo "found: the saved session holds the $name processor" \
+    || fail "the saved session has no VST3 processor $name"
+  grep -q '<Controllable name="Threshold" [^>]*value="-30"' "$state" \
+    && echo "found: the saved session holds Threshold -30" \
+    || fail "the saved session does not hold Threshold -30"
+else
+  fail "no saved session file $state"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "Ardour loads and runs $name as expected"
