@@ -8,15 +8,29 @@
 #include "filters/dynamic/PowerFilter.h"
 #include "filters/tools/DryWetFilter.h"
 #include "filters/tools/VolumeFilter.h"
+#if defined(ORVO_PLUG_CLAP)
+#include "platform/clapplug/IPlugCLAP.h"
+#elif defined(ORVO_PLUG_LV2)
+#include "platform/lv2plug/IPlugLV2.h"
+#else
 #include "platform/vst3plug/IPlugVST3.h"
+#endif
 
 #include <cstdint>
 
 namespace Orvo
 {
 
-// The framework class the plugin derives from: the format adapter takes its place here.
+// The framework class the plugin derives from: the format adapter takes its
+// place here. The plugin's sources are compiled once per format, each time on
+// that format's adapter (orvo_plugin is the VST3 one).
+#if defined(ORVO_PLUG_CLAP)
+using PlugBaseClass = IPlugCLAP;
+#elif defined(ORVO_PLUG_LV2)
+using PlugBaseClass = IPlugLV2;
+#else
 using PlugBaseClass = IPlugVST3;
+#endif
 
 // The compressor plugin: owns the eight filters of the chain, declares the ten
 // parameters, the editor and the two factory presets, wires the graph once and

@@ -1,5 +1,6 @@
 #include "platform/iplug/IPlugBase.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Orvo
@@ -63,6 +64,19 @@ bool IPlugBase::makePreset(const char* name, std::initializer_list<double> value
 const char* IPlugBase::presetName(int idx) const
 {
     return idx >= 0 && idx < numPresets() ? presets_[idx].name.c_str() : "";
+}
+
+bool IPlugBase::presetValue(int idx, int paramIdx, double& value) const
+{
+    if (idx < 0 || idx >= numPresets() || !presets_[idx].initialized || paramIdx < 0 ||
+        paramIdx >= numParams())
+        return false;
+    double stored = 0.0;
+    if (presets_[idx].chunk.getDouble(&stored, paramIdx * 8) < 0 || std::isnan(stored))
+        return false;
+    const IParam& param = params_[paramIdx];
+    value = std::clamp(stored, param.min(), param.max());
+    return true;
 }
 
 bool IPlugBase::restorePreset(int idx)

@@ -75,6 +75,10 @@ public:
     bool makePreset(const char* name, std::initializer_list<double> values);
     int numPresets() const { return config_.numPresets; }
     const char* presetName(int idx) const; // "" when out of range
+    // The plain value preset idx gives parameter paramIdx (clamped into its
+    // range, as applying it would); false for an empty slot or a bad index.
+    // any thread
+    bool presetValue(int idx, int paramIdx, double& value) const;
     int currentPreset() const { return currentPreset_.load(std::memory_order_relaxed); }
     // Applies the slot's block like a saved state (clamping, parameterChanged
     // for every parameter in order), makes it the current preset and moves the

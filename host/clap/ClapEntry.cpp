@@ -1,0 +1,91 @@
+// The CLAP module's one export, clap_entry, and its plugin factory with the
+// one plugin of this module.
+#include <cstring>
+#include <mutex>
+
+#include "host/clap/ClapIdentity.h"
+#include "platform/clap/Clap.h"
+#include "platform/clap/Features.h"
+#include "plugin/MakePlug.h"
+#include "plugin/OrvoVedidizOredevodur.h"
+
+namespace
+{
+
+const char* const kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_COMPRESSOR,
+                                 CLAP_PLUGIN_FEATURE_MONO, nullptr};
+
+const clap_plugin_descriptor_t kDescriptor{
+    .clap_version = CLAP_VERSION,
+    .id = Orvo::kClapPluginId,
+    .name = "OrvoVedidizOredevodur",
+    .vendor = "Orvo Audio",
+    .url = "https://orvo-audio.example",
+    .manual_url = "",
+    .support_url = "",
+    .version = "1.0.0",
+    .description = "Colored dynamic-range compressor",
+    .features = kFeatures,
+};
+
+// init and deinit may come more than once, never concurrently with any other
+// call; the count keeps them paired.
+std::mutex entryLock;
+int entryCount = 0;
+
+bool ORVO_CLAP_ABI entryInit(const char* pluginPath)
+{
+    (void)pluginPath;
+    std::lock_guard<std::mutex> lock(entryLock);
+    ++entryCount;
+    return true;
+}
+
+void ORVO_CLAP_ABI entryDeinit()
+{
+    std::lock_guard<std::mutex> lock(entryLock);
+    if (entryCount > 0)
+        --entryCount;
+}
+
+std::uint32_t ORVO_CLAP_ABI factoryCount(const clap_plugin_factory_t* factory)
+{
+    return factory != nullptr ? 1u : 0u;
+}
+
+const clap_plugin_descriptor_t* ORVO_CLAP_ABI factoryDescriptor(const clap_plugin_factory_t* factory,
+                                                               std::uint32_t index)
+{
+    return factory != nullptr && index == 0 ? &kDescriptor : nullptr;
+}
+
+const clap_plugin_t* ORVO_CLAP_ABI factoryCreate(const clap_plugin_factory_t* factory,
+                                                 const clap_host_t* host, const char* pluginId)
+{
+    if (factory == nullptr || host == nullptr || pluginId == nullptr ||
+        std::strcmp(pluginId, kDescriptor.id) != 0 || !clap_version_is_compatible(host->clap_version))
+        return nullptr;
+    Orvo::OrvoVedidizOredevodur* plug = Orvo::makePlug(Orvo::IPlugInstanceInfo{});
+    if (plug == nullptr)
+        return nullptr;
+    // No host call here: the host pointer is only kept until init.
+    plug->bindHost(host, &kDescriptor);
+    return plug->clapPlugin();
+}
+
+const clap_plugin_factory_t kFactory{&factoryCount, &factoryDescriptor, &factoryCreate};
+
+const void* ORVO_CLAP_ABI entryGetFactory(const char* factoryId)
+{
+    return factoryId != nullptr && std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory
+                                                                                      : nullptr;
+}
+
+} // namespace
+
+extern "C" ORVO_CLAP_EXPORT const clap_plugin_entry_t clap_entry{
+    .clap_version = CLAP_VERSION,
+    .init = &entryInit,
+    .deinit = &entryDeinit,
+    .get_factory = &entryGetFactory,
+};

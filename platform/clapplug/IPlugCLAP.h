@@ -1,0 +1,199 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/clap/AudioPorts.h"
+#include "platform/clap/Clap.h"
+#include "platform/clap/Gui.h"
+#include "platform/clap/Latency.h"
+#include "platform/clap/Params.h"
+#include "platform/clap/PosixFdSupport.h"
+#include "platform/clap/Render.h"
+#include "platform/clap/State.h"
+#include "platform/clap/TimerSupport.h"
+#include "platform/iplug/IPlugBase.h"
+
+namespace Orvo
+{
+
+class ClapEditorEmbedding;
+
+// The CLAP face of a plugin: the clap_plugin object and its extensions
+// (audio-ports, params, state, gui, timer and descriptor support, latency,
+// render) on top of the plugin base. The plugin derives from it and sees only
+// the three callbacks of IPlugBase.
+//
+// Two layers, as the VST3 adapter: the semantic one speaks in plugin terms;
+// the static thunks at the bottom recover the object from plugin_data, check
+// every host argument and catch everything, so nothing is thrown into the host.
+class IPlugCLAP : public IPlugBase
+{
+public:
+    // Parameter ids: the plugin's parameters keep their indices; Bypass is
+    // the VST3 adapter's "bpas" code, the only other parameter.
+    static constexpr clap_id kBypassParamId = 0x62706173;
+    static constexpr int kNumOutEvents = 256; // editor edits waiting for the host
+    static constexpr std::uint32_t kRedrawIntervalMs = 16;
+
+    IPlugCLAP(const IPlugInstanceInfo& info, const IPlugConfig& config);
+    ~IPlugCLAP() override;
+
+    // Binds the object to the host and the descriptor it was created for;
+    // the module calls it once, right after construction. any thread
+    void bindHost(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor);
+    // The object the host calls; valid until destroy.
+    const clap_plugin_t* clapPlugin() const { return &clapPlugin_; }
+
+    // Editor edits, queued for the host's next process or flush. main thread
+    void beginInformHostOfParamChange(int idx) override;
+    void informHostOfParamChange(int idx, double normalized) override;
+    void endInformHostOfParamChange(int idx) override;
+
+    // ===== semantic layer ======================================================
+    bool init();                                              // main thread
+    bool activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames); // main thread
+    void deactivate();                                        // main thread
+    void resetProcessing();                                   // audio thread
+    clap_process_status process(const clap_process_t& process); // audio thread
+    const void* extension(const char* id) const;              // any thread
+
+    // Parameters, by CLAP index and id, in plain values. main thread
+    std::uint32_t paramCount() const { return static_cast<std::uint32_t>(numParams()) + 1; }
+    bool paramInfo(std::uint32_t index, clap_param_info_t& info) const;
+    bool paramValue(clap_id id, double& value) const;
+    bool valueToText(clap_id id, double value, char* buffer, std::uint32_t capacity) const;
+    bool textToValue(clap_id id, const char* text, double& value) const;
+    // [active ? audio thread : main thread]
+    void flush(const clap_input_events_t* in, const clap_output_events_t* out);
+
+    // State: the 84-byte chunk. main thread
+    bool saveState(const clap_ostream_t& stream) const;
+    bool loadState(const clap_istream_t& stream);
+
+    // Editor (X11 embedding). main thread
+    bool guiCreate(const char* api, bool isFloating);
+    void guiDestroy();
+    bool guiSetParent(const clap_window_t& window);
+    bool guiShow();
+    void onTimer(clap_id timerId);
+    void onFd(int fd);
+
+    bool isActive() const { return active_; }
+
+private:
+    struct OutEvent
+    {
+        std::uint16_t type;
+        clap_id paramId;
+        double value;
+    };
+
+    // The block's parameter events, each parameter at its last value.
+    void applyEvents(const clap_input_events_t* in);
+    void applyParamValue(clap_id id, double plain);
+    void pushEditorEvents(const clap_output_events_t* out);
+    void queueEditorEvent(std::uint16_t type, int idx, double value);
+    template <typename Sample>
+    void processAudio(const clap_process_t& process, std::uint32_t frames);
+
+    const clap_host_t* host_ = nullptr;
+    const clap_host_params_t* hostParams_ = nullptr;
+    const clap_host_timer_support_t* hostTimer_ = nullptr;
+    const clap_host_posix_fd_support_t* hostFd_ = nullptr;
+    clap_plugin_t clapPlugin_{};
+
+    bool active_ = false;
+    std::atomic<bool> offline_{false};
+    std::uint32_t maxFrames_ = 0;
+    std::vector<double> inputScratch_;
+    std::vector<double> outputScratch_;
+    // Per parameter id index (Bypass last): a value arrived in this block.
+    std::vector<double> pendingValues_;
+    std::vector<unsigned char> pending_;
+
+    // Editor edits: a single-producer (main thread), single-consumer (process
+    // or flush, never both at once) ring.
+    std::array<OutEvent, kNumOutEvents> outEvents_{};
+    std::atomic<std::uint32_t> outHead_{0};
+    std::atomic<std::uint32_t> outTail_{0};
+
+    bool guiCreated_ = false;
+    std::unique_ptr<ClapEditorEmbedding> embedding_;
+
+    // ===== host entry points (thunks) ==========================================
+    static IPlugCLAP* self(const clap_plugin_t* plugin);
+    static bool ORVO_CLAP_ABI clapInit(const clap_plugin_t* plugin);
+    static void ORVO_CLAP_ABI clapDestroy(const clap_plugin_t* plugin);
+    static bool ORVO_CLAP_ABI clapActivate(const clap_plugin_t* plugin, double sampleRate,
+                                           std::uint32_t minFrames, std::uint32_t maxFrames);
+    static void ORVO_CLAP_ABI clapDeactivate(const clap_plugin_t* plugin);
+    static bool ORVO_CLAP_ABI clapStartProcessing(const clap_plugin_t* plugin);
+    static void ORVO_CLAP_ABI clapStopProcessing(const clap_plugin_t* plugin);
+    static void ORVO_CLAP_ABI clapReset(const clap_plugin_t* plugin);
+    static clap_process_status ORVO_CLAP_ABI clapProcess(const clap_plugin_t* plugin,
+                                                         const clap_process_t* process);
+    static const void* ORVO_CLAP_ABI clapGetExtension(const clap_plugin_t* plugin, const char* id);
+    static void ORVO_CLAP_ABI clapOnMainThread(const clap_plugin_t* plugin);
+
+    static std::uint32_t ORVO_CLAP_ABI portsCount(const clap_plugin_t* plugin, bool isInput);
+    static bool ORVO_CLAP_ABI portsGet(const clap_plugin_t* plugin, std::uint32_t index, bool isInput,
+                                       clap_audio_port_info_t* info);
+
+    static std::uint32_t ORVO_CLAP_ABI paramsCount(const clap_plugin_t* plugin);
+    static bool ORVO_CLAP_ABI paramsGetInfo(const clap_plugin_t* plugin, std::uint32_t index,
+                                            clap_param_info_t* info);
+    static bool ORVO_CLAP_ABI paramsGetValue(const clap_plugin_t* plugin, clap_id id, double* value);
+    static bool ORVO_CLAP_ABI paramsValueToText(const clap_plugin_t* plugin, clap_id id, double value,
+                                                char* buffer, std::uint32_t capacity);
+    static bool ORVO_CLAP_ABI paramsTextToValue(const clap_plugin_t* plugin, clap_id id,
+                                                const char* text, double* value);
+    static void ORVO_CLAP_ABI paramsFlush(const clap_plugin_t* plugin, const clap_input_events_t* in,
+                                          const clap_output_events_t* out);
+
+    static bool ORVO_CLAP_ABI stateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream);
+    static bool ORVO_CLAP_ABI stateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream);
+
+    static std::uint32_t ORVO_CLAP_ABI latencyGet(const clap_plugin_t* plugin);
+
+    static bool ORVO_CLAP_ABI renderHasHardRealtimeRequirement(const clap_plugin_t* plugin);
+    static bool ORVO_CLAP_ABI renderSet(const clap_plugin_t* plugin, clap_plugin_render_mode mode);
+
+    static bool ORVO_CLAP_ABI guiIsApiSupported(const clap_plugin_t* plugin, const char* api,
+                                                bool isFloating);
+    static bool ORVO_CLAP_ABI guiGetPreferredApi(const clap_plugin_t* plugin, const char** api,
+                                                 bool* isFloating);
+    static bool ORVO_CLAP_ABI guiCreateThunk(const clap_plugin_t* plugin, const char* api,
+                                             bool isFloating);
+    static void ORVO_CLAP_ABI guiDestroyThunk(const clap_plugin_t* plugin);
+    static bool ORVO_CLAP_ABI guiSetScale(const clap_plugin_t* plugin, double scale);
+    static bool ORVO_CLAP_ABI guiGetSize(const clap_plugin_t* plugin, std::uint32_t* width,
+                                         std::uint32_t* height);
+    static bool ORVO_CLAP_ABI guiCanResize(const clap_plugin_t* plugin);
+    static bool ORVO_CLAP_ABI guiGetResizeHints(const clap_plugin_t* plugin, clap_gui_resize_hints_t* hints);
+    static bool ORVO_CLAP_ABI guiAdjustSize(const clap_plugin_t* plugin, std::uint32_t* width,
+                                            std::uint32_t* height);
+    static bool ORVO_CLAP_ABI guiSetSize(const clap_plugin_t* plugin, std::uint32_t width,
+                                         std::uint32_t height);
+    static bool ORVO_CLAP_ABI guiSetParentThunk(const clap_plugin_t* plugin, const clap_window_t* window);
+    static bool ORVO_CLAP_ABI guiSetTransient(const clap_plugin_t* plugin, const clap_window_t* window);
+    static void ORVO_CLAP_ABI guiSuggestTitle(const clap_plugin_t* plugin, const char* title);
+    static bool ORVO_CLAP_ABI guiShowThunk(const clap_plugin_t* plugin);
+    static bool ORVO_CLAP_ABI guiHide(const clap_plugin_t* plugin);
+
+    static void ORVO_CLAP_ABI timerOnTimer(const clap_plugin_t* plugin, clap_id timerId);
+    static void ORVO_CLAP_ABI fdOnFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
+
+    static const clap_plugin_audio_ports_t kAudioPorts;
+    static const clap_plugin_params_t kParams;
+    static const clap_plugin_state_t kState;
+    static const clap_plugin_latency_t kLatency;
+    static const clap_plugin_render_t kRender;
+    static const clap_plugin_gui_t kGui;
+    static const clap_plugin_timer_support_t kTimerSupport;
+    static const clap_plugin_posix_fd_support_t kPosixFdSupport;
+};
+
+} // namespace Orvo

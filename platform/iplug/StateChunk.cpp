@@ -1,0 +1,72 @@
+#include "platform/iplug/StateChunk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/iplug/IPlugBase.h"
+
+namespace Orvo
+{
+
+int StateChunk::size(const IPlugBase& plug)
+{
+    return plug.numParams() * 8 + kFlagSize;
+}
+
+void StateChunk::write(const IPlugBase& plug, ByteChunk& chunk)
+{
+    chunk.clear();
+    chunk.reserve(size(plug));
+    std::lock_guard<std::recursive_mutex> lock(plug.mutex());
+    plug.SerializeParams(chunk);
+    chunk.putInt32(plug.isBypassed() ? 1 : 0);
+}
+
+bool StateChunk::read(IPlugBase& plug, const std::uint8_t* bytes, std::size_t size)
+{
+    std::lock_guard<std::recursive_mutex> lock(plug.mutex());
+    // The current block is the background for whatever the bytes do not cover.
+    ByteChunk block;
+    plug.SerializeParams(block);
+    const std::size_t blockBytes = static_cast<std::size_t>(block.size());
+    if (bytes != nullptr && size > 0)
+        std::memcpy(block.data(), bytes, std::min(size, blockBytes));
+    plug.UnserializeParams(block, 0);
+    if (bytes == nullptr || size < blockBytes + kFlagSize)
+        return false;
+    const std::uint8_t* flag = bytes + blockBytes;
+    const std::uint32_t bypass = static_cast<std::uint32_t>(flag[0]) |
+                                 static_cast<std::uint32_t>(flag[1]) << 8 |
+                                 static_cast<std::uint32_t>(flag[2]) << 16 |
+                                 static_cast<std::uint32_t>(flag[3]) << 24;
+    plug.setBypassed(bypass != 0);
+    plug.redrawParamControls();
+    return true;
+}
+
+bool parseDecimalText(const char* text, double& value)
+{
+    if (text == nullptr)
+        return false;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
+    const bool startsWithNumber =
+        std::isdigit(static_cast<unsigned char>(digits[0])) ||
+        (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
+    if (!startsWithNumber || (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')))
+        return false;
+    char* end = nullptr;
+    const double parsed = std::strtod(p, &end);
+    if (end == p || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace Orvo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/iplug/ByteChunk.h"
+
+namespace Orvo
+{
+
+class IPlugBase;
+
+// The saved state every format stores: the parameter block (one 8-byte
+// little-endian plain value per parameter, in index order) followed by the
+// bypass flag as a 4-byte little-endian integer, 84 bytes for ten parameters.
+// No header and no version: the bytes are what VST3 projects already hold.
+struct StateChunk
+{
+    static constexpr int kFlagSize = 4;
+
+    // Bytes of the whole chunk for this plugin.
+    static int size(const IPlugBase& plug);
+
+    // Replaces chunk's content with the state. Allocates: main thread. Takes
+    // the plugin lock.
+    static void write(const IPlugBase& plug, ByteChunk& chunk);
+
+    // Applies size bytes of a saved chunk: they overwrite the current
+    // parameter block from its start (bytes that are missing keep the current
+    // values), all values are clamped and applied; the bypass flag only when
+    // it is there in full (not 0 is bypassed), then the editor follows. True
+    // when the whole chunk was there; bytes past it are ignored. Takes the
+    // plugin lock; allocates: main thread.
+    static bool read(IPlugBase& plug, const std::uint8_t* bytes, std::size_t size);
+};
+
+// A decimal number at the start of text (spaces or tabs before it, anything
+// after it): no hexadecimal, no infinity, no NaN. False leaves value untouched.
+bool parseDecimalText(const char* text, double& value);
+
+} // namespace Orvo
