@@ -1,0 +1,141 @@
+// The LV2 UI module's one export, lv2ui_descriptor: the plugin's editor as an
+// ui:X11UI. The UI keeps a plugin object of its own for the editor; its knobs
+// follow the host's port events and its edits go out through write_function.
+#include <cstring>
+#include <memory>
+
+#include <lv2/ui/ui.h>
+
+#include "platform/graphics/IGraphics.h"
+#include "platform/lv2plug/Lv2Identity.h"
+#include "platform/x11/X11EditorWindow.h"
+#include "plugin/MakePlug.h"
+#include "plugin/OrvoVedidizOredevodur.h"
+
+namespace
+{
+
+using Orvo::OrvoVedidizOredevodur;
+
+struct EditorUi
+{
+    std::unique_ptr<OrvoVedidizOredevodur> plug;
+    std::unique_ptr<Orvo::X11EditorWindow> window;
+    LV2UI_Write_Function write = nullptr;
+    LV2UI_Controller controller = nullptr;
+};
+
+void writePort(void* context, uint32_t port, float value)
+{
+    auto* ui = static_cast<EditorUi*>(context);
+    ui->write(ui->controller, port, sizeof value, 0, &value);
+}
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
+                         LV2UI_Write_Function writeFunction, LV2UI_Controller controller,
+                         LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+    if (pluginUri == nullptr || std::strcmp(pluginUri, Orvo::kLv2PluginUri) != 0 ||
+        writeFunction == nullptr || widget == nullptr)
+        return nullptr;
+    void* parent = nullptr;
+    const LV2UI_Resize* resize = nullptr;
+    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f)
+    {
+        if (std::strcmp((*f)->URI, LV2_UI__parent) == 0)
+            parent = (*f)->data;
+        else if (std::strcmp((*f)->URI, LV2_UI__resize) == 0)
+            resize = static_cast<const LV2UI_Resize*>((*f)->data);
+    }
+    if (parent == nullptr)
+        return nullptr;
+    try
+    {
+        auto ui = std::make_unique<EditorUi>();
+        ui->plug.reset(Orvo::makePlug(Orvo::IPlugInstanceInfo{}));
+        if (ui->plug == nullptr)
+            return nullptr;
+        ui->plug->restorePreset(0);
+        auto* graphics = dynamic_cast<Orvo::IGraphics*>(ui->plug->getGUI());
+        if (graphics == nullptr)
+            return nullptr;
+        ui->write = writeFunction;
+        ui->controller = controller;
+        ui->plug->setPortWriter(&writePort, ui.get());
+        ui->window = std::make_unique<Orvo::X11EditorWindow>(
+            *graphics, reinterpret_cast<Orvo::X11EditorWindow::WindowId>(parent));
+        ui->window->map();
+        ui->window->processEvents();
+        if (resize != nullptr && resize->ui_resize != nullptr)
+            resize->ui_resize(resize->handle, graphics->width(), graphics->height());
+        *widget = reinterpret_cast<LV2UI_Widget>(ui->window->window());
+        return ui.release();
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void cleanup(LV2UI_Handle handle)
+{
+    try
+    {
+        delete static_cast<EditorUi*>(handle);
+    }
+    catch (...)
+    {
+    }
+}
+
+void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
+{
+    if (handle == nullptr || format != 0 || bufferSize != sizeof(float) || buffer == nullptr)
+        return;
+    float value = 0.0f;
+    std::memcpy(&value, buffer, sizeof value);
+    try
+    {
+        static_cast<EditorUi*>(handle)->plug->portEvent(port, value);
+    }
+    catch (...)
+    {
+    }
+}
+
+// The host's idle call drives the window: events and redraws. 0 keeps the UI,
+// 1 says it is gone.
+int idle(LV2UI_Handle handle)
+{
+    if (handle == nullptr)
+        return 1;
+    try
+    {
+        auto* ui = static_cast<EditorUi*>(handle);
+        ui->window->processEvents();
+        ui->window->onTimer();
+        return ui->window->gone() || ui->window->connectionLost() ? 1 : 0;
+    }
+    catch (...)
+    {
+        return 1;
+    }
+}
+
+const LV2UI_Idle_Interface kIdle{&idle};
+
+const void* extensionData(const char* uri)
+{
+    if (uri != nullptr && std::strcmp(uri, LV2_UI__idleInterface) == 0)
+        return &kIdle;
+    return nullptr;
+}
+
+const LV2UI_Descriptor kDescriptor{Orvo::kLv2UiUri, &instantiate, &cleanup, &portEvent, &extensionData};
+
+} // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
+{
+    return index == 0 ? &kDescriptor : nullptr;
+}

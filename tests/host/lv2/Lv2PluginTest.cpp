@@ -1,0 +1,430 @@
+// The LV2 bundle as hosts meet it: lv2apply (lilv) renders bit for bit what
+// the VST3 module renders in 32-bit, lv2info lists the presets, and the
+// binary, entered through lv2_descriptor alone, keeps its state in the same
+// 84 bytes and runs without allocating.
+#include "../AllocationCounter.h"
+#include "../BlockRunner.h"
+#include "../PluginFixture.h"
+#include "../RawIds.h"
+#include "../StateChunk.h"
+#include "tools/vst3host/MemoryStream.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <sndfile.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace Orvo::Lv2Test
+{
+namespace
+{
+
+using HostTest::AllocationCounter;
+
+constexpr const char* kUri = "https://orvo-audio.example/plugins/OrvoVedidizOredevodur";
+constexpr std::uint32_t kNumPorts = 13;
+constexpr std::uint32_t kEnabledPort = 12;
+
+// The bundle alone in a folder of its own, as LV2_PATH for lilv's tools;
+// removed when the test program ends.
+class BundleFolder
+{
+public:
+    BundleFolder()
+        : dir_(std::filesystem::temp_directory_path() / ("orvo-lv2-test-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(dir_);
+        std::filesystem::create_directory_symlink(ORVO_LV2_BUNDLE, dir_ / "OrvoVedidizOredevodur.lv2");
+    }
+    ~BundleFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::string path() const { return dir_.string(); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+std::string lv2Path()
+{
+    static const BundleFolder folder;
+    return folder.path();
+}
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+bool haveProgram(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<float> testSignal(std::size_t n)
+{
+    std::vector<float> x(n);
+    std::uint32_t state = 0x2026u;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.02;
+        const double level =
+            std::pow(10.0, -2.0 * (0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * double(i) / 7000.0)));
+        x[i] = static_cast<float>(level * std::sin(2.0 * std::numbers::pi * 441.0 * double(i) / 44100.0) + noise);
+    }
+    return x;
+}
+
+bool writeWav(const std::string& path, const std::vector<float>& samples)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return false;
+    const sf_count_t n = sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
+    sf_close(file);
+    return n == sf_count_t(samples.size());
+}
+
+std::vector<float> readWav(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr || info.channels != 1)
+        return {};
+    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+    std::vector<float> samples(std::size_t(info.frames));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+struct Setting
+{
+    const char* name;
+    std::vector<std::pair<int, double>> values; // parameter index, plain value
+    bool bypass;
+};
+
+const char* const kSymbols[10] = {"power", "attack", "release", "threshold", "slope",
+                                  "softness", "color", "quality", "makeup_gain", "dry_wet"};
+
+const Setting kSettings[] = {
+    {"PresetZero", {}, false},
+    {"Heavy",
+     {{0, 5.0}, {1, 1.0}, {2, 50.0}, {3, -30.0}, {4, 8.0}, {5, -1.0}, {6, 0.3}, {7, 0.05}, {8, 12.0}, {9, 0.8}},
+     false},
+    {"ParallelSoft", {{3, -20.0}, {5, -3.3}, {6, -0.4}, {9, 0.5}}, false},
+    {"Bypassed", {{3, -30.0}, {8, 20.0}}, true},
+};
+
+// The VST3 module's 32-bit render of the same settings, block by block.
+std::vector<float> vst3Render(const Setting& setting, const std::vector<float>& input)
+{
+    Vst3Host::HostApplication host{"Orvo test host"};
+    Vst3Host::PluginInstance vst(HostTest::sharedModule().factory(),
+                                 HostTest::RawIds::asId(HostTest::RawIds::kPluginClass), &host);
+    HostTest::BlockRunner runner(vst, Vst::kSample32, 512, Vst::kOffline);
+    runner.start(512);
+    for (const auto& [index, plain] : setting.values)
+        runner.change(Vst::ParamID(index), vst.controller()->plainParamToNormalized(Vst::ParamID(index), plain));
+    if (setting.bypass)
+        runner.change(HostTest::kBypassId, 1.0);
+    const std::vector<double> in(input.begin(), input.end());
+    const std::vector<double> out = runner.render(in, {512});
+    return std::vector<float>(out.begin(), out.end());
+}
+
+class Lv2ApplyTest : public ::testing::TestWithParam<Setting>
+{
+};
+
+TEST_P(Lv2ApplyTest, RendersTheVst3RenderBitForBit)
+{
+    if (!haveProgram("lv2apply"))
+        GTEST_SKIP() << "lv2apply (lilv-utils) is not installed";
+    const Setting& setting = GetParam();
+    const std::vector<float> input = testSignal(20000);
+    const std::string dir = lv2Path();
+    const std::string in = dir + "/in-" + setting.name + ".wav";
+    const std::string out = dir + "/out-" + setting.name + ".wav";
+    ASSERT_TRUE(writeWav(in, input));
+    std::string command = "LV2_PATH='" + dir + "' lv2apply -i '" + in + "' -o '" + out + "'";
+    char number[64];
+    for (const auto& [index, plain] : setting.values)
+    {
+        std::snprintf(number, sizeof number, "%.17g", plain);
+        command += std::string(" -c ") + kSymbols[index] + " " + number;
+    }
+    if (setting.bypass)
+        command += " -c enabled 0";
+    command += std::string(" ") + kUri + " 2>&1";
+    const std::string log = run(command);
+    const std::vector<float> actual = readWav(out);
+    ASSERT_EQ(actual.size(), input.size()) << log;
+
+    const std::vector<float> expected = vst3Render(setting, input);
+    ASSERT_EQ(expected.size(), actual.size());
+    std::size_t firstDifference = actual.size();
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        if (std::memcmp(&actual[i], &expected[i], sizeof(float)) != 0)
+        {
+            firstDifference = i;
+            break;
+        }
+    EXPECT_EQ(firstDifference, actual.size()) << "first differing sample";
+    if (setting.bypass)
+    {
+        EXPECT_EQ(std::memcmp(actual.data(), input.data(), input.size() * sizeof(float)), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Lv2ApplyTest, ::testing::ValuesIn(kSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lv2InfoTest, ListsThePluginItsPortsAndBothPresets)
+{
+    if (!haveProgram("lv2info"))
+        GTEST_SKIP() << "lv2info (lilv-utils) is not installed";
+    const std::string info = run("LV2_PATH='" + lv2Path() + "' lv2info " + kUri + " 2>/dev/null");
+    EXPECT_NE(info.find("Serial Compression"), std::string::npos) << info;
+    EXPECT_NE(info.find("Parallel Compression"), std::string::npos) << info;
+    EXPECT_NE(info.find("ui#X11UI"), std::string::npos) << info;
+    EXPECT_NE(info.find("state#interface"), std::string::npos) << info;
+    EXPECT_NE(info.find("Has latency:       no"), std::string::npos) << info;
+    for (const char* symbol : kSymbols)
+        EXPECT_NE(info.find(std::string("Symbol:      ") + symbol + "\n"), std::string::npos) << symbol;
+    EXPECT_NE(info.find("http://lv2plug.in/ns/lv2core#enabled"), std::string::npos);
+}
+
+// ---- the binary through lv2_descriptor -------------------------------------------
+
+class UridMap
+{
+public:
+    UridMap()
+    {
+        map_.handle = this;
+        map_.map = &mapThunk;
+        feature_ = {LV2_URID__map, &map_};
+    }
+    LV2_URID map(const char* uri)
+    {
+        auto [it, inserted] = ids_.emplace(uri, LV2_URID(ids_.size() + 1));
+        return it->second;
+    }
+    const LV2_Feature* feature() const { return &feature_; }
+
+private:
+    static LV2_URID mapThunk(LV2_URID_Map_Handle handle, const char* uri)
+    {
+        return static_cast<UridMap*>(handle)->map(uri);
+    }
+    std::map<std::string, LV2_URID> ids_;
+    LV2_URID_Map map_{};
+    LV2_Feature feature_{};
+};
+
+class Lv2Binary : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        handle = dlopen(ORVO_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2_descriptor"));
+        ASSERT_NE(entry, nullptr);
+        descriptor = entry(0);
+        ASSERT_NE(descriptor, nullptr);
+        EXPECT_EQ(entry(1), nullptr);
+        EXPECT_STREQ(descriptor->URI, kUri);
+        const LV2_Feature* features[] = {map.feature(), nullptr};
+        instance = descriptor->instantiate(descriptor, 44100.0, ORVO_LV2_BUNDLE, features);
+        ASSERT_NE(instance, nullptr);
+        state = static_cast<const LV2_State_Interface*>(descriptor->extension_data(LV2_STATE__interface));
+        ASSERT_NE(state, nullptr);
+        controls = {10.0f, 10.0f, 10.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.01f, 0.0f, 1.0f};
+        enabled = 1.0f;
+        in.assign(4096, 0.25f);
+        out.assign(4096, 0.0f);
+        descriptor->connect_port(instance, 0, in.data());
+        descriptor->connect_port(instance, 1, out.data());
+        for (std::uint32_t i = 0; i < 10; ++i)
+            descriptor->connect_port(instance, 2 + i, &controls[i]);
+        descriptor->connect_port(instance, kEnabledPort, &enabled);
+        descriptor->connect_port(instance, kNumPorts, &enabled); // no such port: ignored
+    }
+    void TearDown() override
+    {
+        if (instance != nullptr)
+            descriptor->cleanup(instance);
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+
+    std::vector<std::uint8_t> save()
+    {
+        saved.clear();
+        EXPECT_EQ(state->save(instance, &store, this, LV2_STATE_IS_POD, nullptr), LV2_STATE_SUCCESS);
+        return saved;
+    }
+    LV2_State_Status restore(const std::vector<std::uint8_t>& bytes, const char* type = LV2_ATOM__Chunk,
+                             bool present = true)
+    {
+        restoreBytes = bytes;
+        restoreType = map.map(type);
+        restorePresent = present;
+        return state->restore(instance, &retrieve, this, 0, nullptr);
+    }
+
+    static LV2_State_Status store(LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
+                                  uint32_t flags)
+    {
+        auto* self = static_cast<Lv2Binary*>(h);
+        EXPECT_EQ(type, self->map.map(LV2_ATOM__Chunk));
+        EXPECT_EQ(key, self->map.map("https://orvo-audio.example/plugins/OrvoVedidizOredevodur#state"));
+        EXPECT_TRUE(flags & LV2_STATE_IS_POD);
+        EXPECT_TRUE(flags & LV2_STATE_IS_PORTABLE);
+        const auto* b = static_cast<const std::uint8_t*>(value);
+        self->saved.assign(b, b + size);
+        return LV2_STATE_SUCCESS;
+    }
+    static const void* retrieve(LV2_State_Handle h, uint32_t, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        auto* self = static_cast<Lv2Binary*>(h);
+        if (!self->restorePresent)
+            return nullptr;
+        *size = self->restoreBytes.size();
+        *type = self->restoreType;
+        *flags = LV2_STATE_IS_POD;
+        return self->restoreBytes.data();
+    }
+
+    UridMap map;
+    void* handle = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+    LV2_Handle instance = nullptr;
+    const LV2_State_Interface* state = nullptr;
+    std::vector<float> controls;
+    float enabled = 1.0f;
+    std::vector<float> in, out;
+    std::vector<std::uint8_t> saved;
+    std::vector<std::uint8_t> restoreBytes;
+    LV2_URID restoreType = 0;
+    bool restorePresent = true;
+};
+
+TEST_F(Lv2Binary, TheStateIsTheVst3ModulesEightyFourBytes)
+{
+    descriptor->activate(instance);
+    descriptor->run(instance, 64);
+    const std::vector<std::uint8_t> bytes = save();
+    Vst3Host::HostApplication host{"Orvo test host"};
+    Vst3Host::PluginInstance vst(HostTest::sharedModule().factory(),
+                                 HostTest::RawIds::asId(HostTest::RawIds::kPluginClass), &host);
+    Vst3Host::MemoryStream vstState;
+    ASSERT_EQ(vst.controller()->getState(&vstState), Vst::kResultOk);
+    EXPECT_EQ(bytes, vstState.bytes()) << "the ports' floats of preset 0 run preset 0's doubles";
+}
+
+TEST_F(Lv2Binary, RestoreTakesWhatArrivesAndRefusesWhatIsNotTheChunk)
+{
+    HostTest::StateChunk c;
+    c.values = {20.0, 5.0, 30.0, -12.0, 4.0, -1.0, 0.2, 0.05, 3.0, 0.7};
+    c.bypass = 2;
+    std::vector<std::uint8_t> whole = c.encode();
+    whole.resize(100, 0xEE); // bytes past the chunk are not read
+
+    EXPECT_EQ(restore(whole, LV2_ATOM__String), LV2_STATE_ERR_BAD_TYPE);
+    EXPECT_EQ(restore(whole, LV2_ATOM__Chunk, false), LV2_STATE_ERR_NO_PROPERTY);
+    EXPECT_EQ(HostTest::StateChunk::decode(save()).values[3], 0.0) << "nothing applied so far";
+
+    EXPECT_EQ(restore(whole), LV2_STATE_SUCCESS);
+    HostTest::StateChunk after = HostTest::StateChunk::decode(save());
+    EXPECT_EQ(after.values, c.values);
+    EXPECT_EQ(after.bypass, 1);
+
+    // A chunk cut inside the parameter block: what came is applied, the rest
+    // keeps its value, the bypass flag is left alone, and the host hears of it.
+    HostTest::StateChunk other = c;
+    other.values[0] = 50.0;
+    other.values[9] = 0.1;
+    other.bypass = 0;
+    std::vector<std::uint8_t> cut = other.encode();
+    cut.resize(40);
+    EXPECT_NE(restore(cut), LV2_STATE_SUCCESS);
+    after = HostTest::StateChunk::decode(save());
+    EXPECT_EQ(after.values[0], 50.0);
+    EXPECT_EQ(after.values[9], 0.7);
+    EXPECT_EQ(after.bypass, 1);
+}
+
+TEST_F(Lv2Binary, ControlPortsRunTheirValuesAndRunAllocatesNothing)
+{
+    descriptor->activate(instance);
+    descriptor->run(instance, 256);
+    AllocationCounter::Counts counts;
+    for (int b = 0; b < 200; ++b)
+    {
+        controls[3] = -40.0f + 0.2f * float(b);
+        controls[0] = float(b % 100);
+        controls[9] = float(b % 10) / 10.0f;
+        enabled = b % 7 == 0 ? 0.0f : 1.0f;
+        AllocationCounter::Scope scope(counts);
+        descriptor->run(instance, 1 + std::uint32_t(b * 37 % 4096));
+    }
+    if (AllocationCounter::isActive())
+    {
+        EXPECT_EQ(counts.allocations, 0u);
+        EXPECT_EQ(counts.frees, 0u);
+        EXPECT_EQ(counts.threads, 0u);
+    }
+    // The last values are what the state holds; 0.9f runs as 0.9, its decimal.
+    controls[9] = 0.9f;
+    controls[3] = 100.0f; // above the range
+    descriptor->run(instance, 16);
+    const HostTest::StateChunk c = HostTest::StateChunk::decode(save());
+    EXPECT_EQ(c.values[9], 0.9);
+    EXPECT_EQ(c.values[3], 0.0);
+    EXPECT_EQ(c.values[0], 99.0);
+    // Bypassed, the output is the input bit for bit, in place too.
+    enabled = 0.0f;
+    descriptor->connect_port(instance, 1, in.data());
+    descriptor->run(instance, 4096);
+    EXPECT_EQ(in, std::vector<float>(4096, 0.25f));
+    EXPECT_EQ(HostTest::StateChunk::decode(save()).bypass, 1);
+}
+
+} // namespace
+} // namespace Orvo::Lv2Test
