@@ -9,8 +9,9 @@
 
 #include "platform/graphics/IGraphics.h"
 #include "platform/iplug/StateChunk.h"
-#include "platform/vst3plug/DenormalGuard.h"
-#include "platform/vst3plug/SampleConversion.h"
+#include "platform/iplug/ValueText.h"
+#include "platform/iplug/DenormalGuard.h"
+#include "platform/iplug/SampleConversion.h"
 
 #if !defined(_WIN32)
 #include "platform/clapplug/ClapEditorEmbedding.h"

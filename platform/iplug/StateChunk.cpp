@@ -1,9 +1,6 @@
 #include "platform/iplug/StateChunk.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -45,27 +42,6 @@ bool StateChunk::read(IPlugBase& plug, const std::uint8_t* bytes, std::size_t si
                                  static_cast<std::uint32_t>(flag[3]) << 24;
     plug.setBypassed(bypass != 0);
     plug.redrawParamControls();
-    return true;
-}
-
-bool parseDecimalText(const char* text, double& value)
-{
-    if (text == nullptr)
-        return false;
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
-    const bool startsWithNumber =
-        std::isdigit(static_cast<unsigned char>(digits[0])) ||
-        (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
-    if (!startsWithNumber || (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')))
-        return false;
-    char* end = nullptr;
-    const double parsed = std::strtod(p, &end);
-    if (end == p || !std::isfinite(parsed))
-        return false;
-    value = parsed;
     return true;
 }
 

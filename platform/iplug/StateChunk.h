@@ -34,8 +34,4 @@ struct StateChunk
     static bool read(IPlugBase& plug, const std::uint8_t* bytes, std::size_t size);
 };
 
-// A decimal number at the start of text (spaces or tabs before it, anything
-// after it): no hexadecimal, no infinity, no NaN. False leaves value untouched.
-bool parseDecimalText(const char* text, double& value);
-
 } // namespace Orvo

@@ -7,8 +7,8 @@
 
 #include "platform/iplug/StateChunk.h"
 #include "platform/lv2plug/Lv2Identity.h"
-#include "platform/vst3plug/DenormalGuard.h"
-#include "platform/vst3plug/SampleConversion.h"
+#include "platform/iplug/DenormalGuard.h"
+#include "platform/iplug/SampleConversion.h"
 
 namespace Orvo
 {

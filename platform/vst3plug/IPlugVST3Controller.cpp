@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/iplug/ValueText.h"
 #include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
 #include "platform/vst3plug/IPlugVST3View.h"
@@ -24,27 +25,6 @@ namespace
 
 // Texts of values are short: "%.*f" of a parameter value with up to 6 decimals.
 constexpr int kValueTextSize = 32;
-
-// A decimal number at the start of text (after blanks), as strtod reads it;
-// anything after it (a unit, say) is ignored. Rejects text that does not start
-// with a number, hexadecimal, "nan", "inf" and values too large for a double.
-bool parseDecimal(const char* text, double& value)
-{
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
-    const bool startsWithNumber = std::isdigit(static_cast<unsigned char>(digits[0])) ||
-                                  (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
-    if (!startsWithNumber || (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')))
-        return false;
-    char* end = nullptr;
-    const double parsed = std::strtod(p, &end);
-    if (end == p || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
 
 } // namespace
 
@@ -164,7 +144,7 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
     switch (kindOf(id))
     {
     case HostParam::Plugin:
-        if (!parseDecimal(text, number))
+        if (!parseDecimalText(text, number))
             return kResultFalse;
         valueNormalized = pluginParam(id)->toNormalized(number);
         return kResultOk;
@@ -177,7 +157,7 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
             return kResultFalse;
         return kResultOk;
     case HostParam::Preset:
-        if (!parseDecimal(text, number))
+        if (!parseDecimalText(text, number))
             return kResultFalse;
         valueNormalized = clampUnit(number);
         return kResultOk;

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <type_traits>
 
-#include "platform/vst3plug/DenormalGuard.h"
+#include "platform/iplug/DenormalGuard.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
-#include "platform/vst3plug/SampleConversion.h"
+#include "platform/iplug/SampleConversion.h"
 
 namespace Orvo
 {

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/vst3plug/SampleConversion.h"
+#include "platform/iplug/SampleConversion.h"
 
 namespace Orvo
 {
