@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev xvfb xauth
   libsndfile1-dev
+  lv2-dev lilv-utils
 )
 # Optional extra packages, e.g. the real-host check in CI: ORVO_EXTRA_PACKAGES="ardour"
 read -r -a extra <<< "${ORVO_EXTRA_PACKAGES:-}"
