@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Loads and runs the built LV2 bundle in Ardour itself, headless: with
+# ardour-lua and the Dummy audio engine it creates a session, puts the plug-in
+# on a mono track fed with a -18 dBFS sine, checks the values it shows and
+# the presets it lists, applies one, saves the session, loads it again and
+# compares (tools/ardour/lv2-session-check.lua). The state Ardour saved must
+# hold the plug-in's 84 bytes for those settings. Everything lives in a
+# throwaway folder used as HOME.
+#
+# Usage: check-ardour-lv2.sh PATH/OrvoVedidizOredevodur.lv2
+# Exit status: 0 all found as expected, 1 something is wrong, 77 no
+# ardour-lua installed (the test is then skipped). ARDOUR_LUA may name it.
+set -u
+
+bundle=${1:?usage: check-ardour-lv2.sh BUNDLE.lv2}
+bundle=$(cd "$bundle" 2>/dev/null && pwd) || { echo "no bundle folder: $1" >&2; exit 1; }
+name=$(basename "$bundle" .lv2)
+uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodur
+script=$(cd "$(dirname "$0")" && pwd)/ardour/lv2-session-check.lua
+
+newest() { ls -d "$@" 2>/dev/null | sort -r | while read -r f; do [ -x "$f" ] && { echo "$f"; break; }; done; }
+lua=${ARDOUR_LUA:-$(newest /usr/bin/ardour*-lua)}
+if [ -z "$lua" ] || [ ! -x "$lua" ]; then
+  echo "SKIPPED: Ardour's ardour-lua is not installed"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+# Ardour finds LV2 bundles through lilv, on LV2_PATH; Debian's own bundles
+# (the LV2 vocabularies) stay on it.
+mkdir -p "$work/lv2"
+ln -s "$bundle" "$work/lv2/$name.lv2"
+export LV2_PATH=$work/lv2:/usr/lib/lv2
+
+session=$work/session
+echo "== $lua $script $session $uri"
+timeout -k 5 60 "$lua" -X "$script" "$session" "$uri" >"$work/log" 2>&1
+status=$?
+cat "$work/log"
+echo "== exit status $status"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect_line() {
+  grep -qF -- "$1" "$work/log" && echo "found: $1" || fail "no line \"$1\" in Ardour's output"
+}
+
+[ "$status" -eq 0 ] || fail "ardour-lua exited with $status"
+grep -q '^FAIL: ' "$work/log" && fail "the session script found faults (FAIL lines above)"
+expect_line "session check done, 0 failure(s)"
+expect_line "ok: Ardour lists LV2 $name $uri"
+expect_line "ok: presets: Parallel Compression, Serial Compression"
+expect_line "ok: a new instance shows preset 0: Power 10, Attack 10, Release 10, Threshold 0, Slope 2, Softness 0, Color 0, Quality 0.01, Makeup Gain 0, Dry/Wet 1"
+expect_line "ok: Threshold reads -30 after loading"
+expect_line "ok: the loaded session sounds as the saved one"
+
+# The state Ardour keeps for the plug-in: the chunk of Parallel Compression
+# with Threshold -30 and Makeup Gain 6, byte for byte.
+expected=0000000000002440000000000000244000000000000024400000000000003ec00000000000000040000000000000000000000000000000007b14ae47e17a843f0000000000001840000000000000e03f00000000
+state=$(find "$session/plugins" -name state.ttl 2>/dev/null | sort | tail -n 1)
+if [ -n "$state" ]; then
+  saved=$(sed -n '/OrvoVedidizOredevodur#state>/,/base64Binary/p' "$state" \
+    | sed -e 's/.*#state> *"""//' -e 's/""".*//' -e 's/^[[:space:]]*//' | tr -d '\n' | base64 -d 2>/dev/null \
+    | od -An -v -tx1 | tr -d ' \n')
+  [ "$saved" = "$expected" ] \
+    && echo "found: the saved state holds the 84 bytes of those settings" \
+    || fail "the saved state holds $saved, not $expected"
+else
+  fail "no saved plug-in state under $session/plugins"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "Ardour loads and runs $name as LV2 as expected"
