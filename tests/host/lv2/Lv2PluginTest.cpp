@@ -85,7 +85,12 @@ std::string run(const std::string& command)
 
 bool haveProgram(const char* name)
 {
+#if defined(ORVO_SANITIZED_MODULE)
+    (void)name;
+    return false; // lilv's programs cannot load a module built with a sanitizer runtime
+#else
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+#endif
 }
 
 std::vector<float> testSignal(std::size_t n)
@@ -173,7 +178,7 @@ class Lv2ApplyTest : public ::testing::TestWithParam<Setting>
 TEST_P(Lv2ApplyTest, RendersTheVst3RenderBitForBit)
 {
     if (!haveProgram("lv2apply"))
-        GTEST_SKIP() << "lv2apply (lilv-utils) is not installed";
+        GTEST_SKIP() << "lv2apply (lilv-utils) is not installed, or the module has a sanitizer runtime";
     const Setting& setting = GetParam();
     const std::vector<float> input = testSignal(20000);
     const std::string dir = lv2Path();
@@ -216,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, Lv2ApplyTest, ::testing::ValuesIn(kSettings),
 TEST(Lv2InfoTest, ListsThePluginItsPortsAndBothPresets)
 {
     if (!haveProgram("lv2info"))
-        GTEST_SKIP() << "lv2info (lilv-utils) is not installed";
+        GTEST_SKIP() << "lv2info (lilv-utils) is not installed, or the module has a sanitizer runtime";
     const std::string info = run("LV2_PATH='" + lv2Path() + "' lv2info " + kUri + " 2>/dev/null");
     EXPECT_NE(info.find("Serial Compression"), std::string::npos) << info;
     EXPECT_NE(info.find("Parallel Compression"), std::string::npos) << info;
