@@ -434,6 +434,116 @@ INSTANTIATE_TEST_SUITE_P(Settings, ClapRenderTest,
                                     (std::get<1>(info.param) ? "Sample64" : "Sample32");
                          });
 
+// ---- buffers a host may hand over ---------------------------------------------
+
+TEST_F(ClapFixture, InPlaceBuffersRenderAsSeparateOnes)
+{
+    // The port is its own in-place pair: the host may give one buffer for both.
+    TestHost otherHost;
+    ClapInstance other(sharedModule(), otherHost, kPluginId);
+    ASSERT_TRUE(plug->activate(44100.0, 512, true));
+    ASSERT_TRUE(other.activate(44100.0, 512, true));
+    const std::vector<double> input = testSignal(4096);
+    InputEvents events;
+    events.add(3, -30.0);
+    events.add(6, 0.25);
+    const std::vector<double> separate = plug->render(input, {512, 77}, events);
+
+    std::vector<double> buffer = input;
+    double* channel = buffer.data();
+    clap_audio_buffer_t port{};
+    port.channel_count = 1;
+    clap_process_t p{};
+    p.steady_time = -1;
+    p.audio_inputs = &port;
+    p.audio_outputs = &port;
+    p.audio_inputs_count = 1;
+    p.audio_outputs_count = 1;
+    OutputEvents out;
+    p.out_events = out.list();
+    InputEvents none;
+    for (std::size_t position = 0, k = 0; position < buffer.size(); ++k)
+    {
+        const std::uint32_t n = std::uint32_t(std::min<std::size_t>(k % 2 == 0 ? 512 : 77, buffer.size() - position));
+        channel = buffer.data() + position;
+        port.data64 = &channel;
+        p.frames_count = n;
+        p.in_events = k == 0 ? events.list() : none.list();
+        ASSERT_EQ(other.plugin()->process(other.plugin(), &p), CLAP_PROCESS_CONTINUE);
+        position += n;
+    }
+    EXPECT_EQ(std::memcmp(buffer.data(), separate.data(), buffer.size() * sizeof(double)), 0);
+}
+
+struct BufferCase
+{
+    const char* name;
+    bool activate;
+    std::uint32_t frames;
+    bool withInput;
+    bool withOutput;
+    bool withEvents;
+    clap_process_status status;
+};
+
+class ClapBufferTest : public ClapFixture, public ::testing::WithParamInterface<BufferCase>
+{
+};
+
+TEST_P(ClapBufferTest, OddBlocksAreAnsweredWithoutHarm)
+{
+    const BufferCase& c = GetParam();
+    if (c.activate)
+    {
+        ASSERT_TRUE(plug->activate(44100.0, 256, false));
+    }
+    std::vector<float> in(1024, 0.5f), out(1024, 7.0f);
+    float* inChannel = in.data();
+    float* outChannel = out.data();
+    clap_audio_buffer_t input{};
+    input.data32 = &inChannel;
+    input.channel_count = 1;
+    clap_audio_buffer_t output{};
+    output.data32 = &outChannel;
+    output.channel_count = 1;
+    output.constant_mask = ~0ull;
+    InputEvents events;
+    events.add(8, 6.0);
+    clap_process_t p{};
+    p.steady_time = -1;
+    p.frames_count = c.frames;
+    p.audio_inputs = c.withInput ? &input : nullptr;
+    p.audio_inputs_count = c.withInput ? 1 : 0;
+    p.audio_outputs = c.withOutput ? &output : nullptr;
+    p.audio_outputs_count = c.withOutput ? 1 : 0;
+    p.in_events = c.withEvents ? events.list() : nullptr;
+    p.out_events = nullptr;
+    EXPECT_EQ(plug->plugin()->process(plug->plugin(), &p), c.status);
+    if (c.withEvents)
+    {
+        EXPECT_EQ(plug->value(8), 6.0) << "events apply whatever the audio";
+    }
+    if (c.status == CLAP_PROCESS_CONTINUE && c.withOutput)
+    {
+        EXPECT_EQ(output.constant_mask, 0u);
+        for (std::uint32_t i = 0; i < c.frames; ++i)
+            ASSERT_TRUE(std::isfinite(out[i]) && out[i] != 7.0f) << i;
+        EXPECT_EQ(out[c.frames], 7.0f) << "nothing past the block is written";
+    }
+    plug->deactivate();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ClapBufferTest,
+    ::testing::Values(BufferCase{"Normal", true, 256, true, true, true, CLAP_PROCESS_CONTINUE},
+                      BufferCase{"NoInput", true, 100, false, true, true, CLAP_PROCESS_CONTINUE},
+                      BufferCase{"NoOutput", true, 100, true, false, true, CLAP_PROCESS_CONTINUE},
+                      BufferCase{"NoEvents", true, 100, true, true, false, CLAP_PROCESS_CONTINUE},
+                      BufferCase{"Empty", true, 0, true, true, true, CLAP_PROCESS_CONTINUE},
+                      BufferCase{"LongerThanActivated", true, 257, true, true, true, CLAP_PROCESS_ERROR},
+                      BufferCase{"NotActive", false, 64, true, true, true, CLAP_PROCESS_ERROR}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- real-time safety --------------------------------------------------------------
 
 TEST_F(ClapFixture, ProcessAndFlushNeitherAllocateNorStartThreads)
