@@ -516,7 +516,9 @@ bool IPlugCLAP::guiCreate(const char* api, bool isFloating)
 
 void IPlugCLAP::guiDestroy()
 {
+#if !defined(_WIN32)
     embedding_.reset();
+#endif
     guiCreated_ = false;
 }
 

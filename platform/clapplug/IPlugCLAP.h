@@ -121,7 +121,9 @@ private:
     std::atomic<std::uint32_t> outTail_{0};
 
     bool guiCreated_ = false;
-    std::unique_ptr<ClapEditorEmbedding> embedding_;
+#if !defined(_WIN32)
+    std::unique_ptr<ClapEditorEmbedding> embedding_; // the X11 editor, Linux only
+#endif
 
     // ===== host entry points (thunks) ==========================================
     static IPlugCLAP* self(const clap_plugin_t* plugin);
