@@ -91,10 +91,13 @@ void IPlugLV2::applyPorts()
 
 void IPlugLV2::activate()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex());
-    setBlockSize(kMaxPieceFrames);
-    reset();
-    applyPorts();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex());
+        setBlockSize(kMaxPieceFrames);
+        reset();
+        applyPorts();
+    }
+    // Outside the lock: nobody waits while holding it.
     waitForSettledState();
 }
 
