@@ -141,6 +141,24 @@ long long MemorySource::read(double* interleaved, long long count)
     return n;
 }
 
+namespace
+{
+
+// libsndfile's text for a failed write, without its "System error : "
+// heading and closing full stop.
+std::string writeError(SNDFILE* file)
+{
+    std::string text = sf_strerror(file);
+    const std::string heading = "System error : ";
+    if (text.rfind(heading, 0) == 0)
+        text.erase(0, heading.size());
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
 struct AudioWriter::File
 {
     std::string path;
@@ -197,7 +215,7 @@ void AudioWriter::write(const double* interleaved, long long frames)
         return;
     if (sf_writef_double(file_->handle.get(), interleaved, frames) != frames)
         throw RenderError("cannot write '" + file_->path + "': " +
-                          sf_strerror(file_->handle.get()));
+                          writeError(file_->handle.get()));
 }
 
 void AudioWriter::commit()
@@ -205,7 +223,7 @@ void AudioWriter::commit()
     sf_write_sync(file_->handle.get());
     if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR)
         throw RenderError("cannot write '" + file_->path + "': " +
-                          sf_strerror(file_->handle.get()));
+                          writeError(file_->handle.get()));
     // Closing writes the final header and may still fail.
     const int closed = sf_close(file_->handle.release());
     if (closed != 0)

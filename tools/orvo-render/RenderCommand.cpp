@@ -519,6 +519,7 @@ int RenderCommand::run(int argc, const char* const* argv)
         std::printf("orvo-render 1.0.0\n");
         return kOk;
     }
+    Platform::reportFileSizeLimitAsError();
     try
     {
         if (options.list)
