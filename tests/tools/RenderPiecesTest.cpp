@@ -115,7 +115,8 @@ TEST(RenderOptionsTest, SeveralInputsWithAnOutputFolderAndNoAudioAtAll)
     EXPECT_EQ(pair.jobs, 0);
 
     for (const auto& args : std::vector<std::vector<const char*>>{
-             {"--editor", "e.png"}, {"--curve", "c.png", "--set", "Color=0.3"},
+             {"--editor", "e.png"},
+             {"--curve", "c.png", "--set", "Color=0.3"},
              {"--save-state", "s.state", "--preset", "Parallel Compression"}})
     {
         const RenderOptions o = parse(args);
@@ -172,7 +173,7 @@ TEST(SignalAnalysisTest, StreamedFiguresDoNotDependOnWherePiecesEnd)
 
 TEST(SignalAnalysisTest, ALongStreamKeepsTwoPointsPerColumnAndTheExactMaximum)
 {
-    constexpr int kRate = 1000; // 10 samples per window
+    constexpr int kRate = 1000;   // 10 samples per window
     const std::size_t n = 200000; // 20000 windows
     std::vector<double> x(n), y(n);
     for (std::size_t i = 0; i < n; ++i)

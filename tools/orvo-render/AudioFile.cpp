@@ -110,8 +110,8 @@ long long AudioReader::read(double* interleaved, long long count)
     long long done = 0;
     while (done < count)
     {
-        const sf_count_t got = sf_readf_double(file_->handle.get(), interleaved + done * channels,
-                                               count - done);
+        const sf_count_t got =
+            sf_readf_double(file_->handle.get(), interleaved + done * channels, count - done);
         if (got <= 0)
             break;
         done += got;
@@ -214,16 +214,14 @@ void AudioWriter::write(const double* interleaved, long long frames)
     if (frames <= 0)
         return;
     if (sf_writef_double(file_->handle.get(), interleaved, frames) != frames)
-        throw RenderError("cannot write '" + file_->path + "': " +
-                          writeError(file_->handle.get()));
+        throw RenderError("cannot write '" + file_->path + "': " + writeError(file_->handle.get()));
 }
 
 void AudioWriter::commit()
 {
     sf_write_sync(file_->handle.get());
     if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR)
-        throw RenderError("cannot write '" + file_->path + "': " +
-                          writeError(file_->handle.get()));
+        throw RenderError("cannot write '" + file_->path + "': " + writeError(file_->handle.get()));
     // Closing writes the final header and may still fail.
     const int closed = sf_close(file_->handle.release());
     if (closed != 0)

@@ -251,8 +251,8 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
     render.threads = threads;
     render.makeupDb = shared.makeupDb;
     render.plot = options.plotFile.has_value();
-    const int line = shared.board.add(job.input, source->frames * source->channels,
-                                      source->durationSeconds());
+    const int line =
+        shared.board.add(job.input, source->frames * source->channels, source->durationSeconds());
     ProgressBoard& board = shared.board;
     render.progress = [&board, line](long long done) { board.update(line, done); };
     const StreamRender::Result result = StreamRender::run(shared.host, shared.settings, render);
@@ -260,9 +260,9 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
     if (options.plotFile)
     {
         const std::string title =
-            "Input and output" +
-            (source->channels > 1 ? " (channel 1 of " + std::to_string(source->channels) + ")"
-                                  : std::string());
+            "Input and output" + (source->channels > 1
+                                      ? " (channel 1 of " + std::to_string(source->channels) + ")"
+                                      : std::string());
         AtomicFile file(*options.plotFile);
         WaveformPlot::write(file.temporaryPath(), *result.inputEnvelope, *result.outputEnvelope,
                             double(result.frames) / source->sampleRate, result.reduction, title,
@@ -297,14 +297,14 @@ void refuseClashes(std::vector<FileJob>& jobs)
                 continue;
             if (fs::equivalent(jobs[j].input, job.output, ec))
                 job.error = i == j ? "'" + job.input + "' would be both input and output"
-                                   : "cannot write '" + job.output + "': it is the input '" +
-                                         jobs[j].input + "'";
+                                   : "cannot render '" + job.input + "': its output '" +
+                                         job.output + "' is the input '" + jobs[j].input + "'";
         }
         for (std::size_t j = 0; j < i && !job.error; ++j)
             if (!jobs[j].error && fs::absolute(jobs[j].output, ec).lexically_normal() ==
                                       fs::absolute(job.output, ec).lexically_normal())
-                job.error = "cannot write '" + job.output + "': it is the output of '" +
-                            jobs[j].input + "' already";
+                job.error = "cannot render '" + job.input + "': its output '" + job.output +
+                            "' is the output of '" + jobs[j].input + "' already";
     }
 }
 
@@ -396,15 +396,19 @@ int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
             std::filesystem::path name = std::filesystem::path(input).filename();
             if (options.format)
                 name.replace_extension(extensionOf(*options.format));
-            jobs.push_back(fileJob(input, (std::filesystem::path(*options.outDir) / name).string()));
+            jobs.push_back(
+                fileJob(input, (std::filesystem::path(*options.outDir) / name).string()));
         }
     }
     refuseClashes(jobs);
 
     ProgressBoard board(!options.quiet && Platform::stderrIsTerminal());
-    const Shared shared{options,           host,
-                        settings,          plainByTitle(configured, "Makeup Gain", 0.0),
-                        settingsLine(configured), board};
+    const Shared shared{options,
+                        host,
+                        settings,
+                        plainByTitle(configured, "Makeup Gain", 0.0),
+                        settingsLine(configured),
+                        board};
     if (inputCopyPath && inputCopy)
         AudioFile::write(*inputCopyPath, *inputCopy);
     const int threads = options.jobs > 0 ? options.jobs : Platform::usableCores();

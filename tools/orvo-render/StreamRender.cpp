@@ -146,8 +146,8 @@ StreamRender::Result StreamRender::run(PluginHost& host, const PluginSettings& s
 
     std::vector<std::unique_ptr<ChannelProcessor>> processors;
     for (int c = 0; c < channels; ++c)
-        processors.push_back(std::make_unique<ChannelProcessor>(
-            host, settings, source.sampleRate, job.blockSize, job.precision));
+        processors.push_back(std::make_unique<ChannelProcessor>(host, settings, source.sampleRate,
+                                                                job.blockSize, job.precision));
 
     const long long block = job.blockSize;
     const long long pieceFrames = std::max(1LL, (kPieceFrames + block - 1) / block) * block;
