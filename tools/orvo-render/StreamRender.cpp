@@ -4,10 +4,12 @@
 #include "RenderError.h"
 
 #include <algorithm>
-#include <barrier>
+#include <condition_variable>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -41,16 +43,20 @@ struct Piece
     }
 };
 
-// Runs `work(channel)` for every channel of a piece. With one thread the work
-// is done in start(); otherwise worker w takes the channels w, w + W, ...
-// (always the same ones) and start() returns at once.
+// Runs `work(piece, channel)` for every channel of each piece handed over,
+// in the order they are handed over. With one thread the work is done in
+// publish(); otherwise worker w takes the channels w, w + W, ... (always the
+// same ones) of every piece, each worker at its own pace, while the caller
+// reads the pieces ahead and writes those done: a worker a piece behind or
+// ahead, or one woken late by a busy machine, holds up nobody.
 class ChannelWorkers
 {
 public:
-    ChannelWorkers(int channels, int threads, std::function<void(std::size_t)> work)
+    static constexpr std::size_t kSlots = 4; // pieces in flight
+
+    ChannelWorkers(int channels, int threads, std::function<void(std::size_t, std::size_t)> work)
         : channels_(std::size_t(channels)), work_(std::move(work)),
-          count_(std::max(1, std::min(threads, channels))), startLine_(count_ + 1),
-          doneLine_(count_ + 1)
+          count_(std::max(1, std::min(threads, channels)))
     {
         if (threads <= 1)
             return;
@@ -62,9 +68,11 @@ public:
     {
         if (threads_.empty())
             return;
-        wait();
-        stop_ = true;
-        startLine_.arrive_and_wait();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        publishedSignal_.notify_all();
         for (auto& t : threads_)
             t.join();
     }
@@ -72,48 +80,65 @@ public:
     ChannelWorkers(const ChannelWorkers&) = delete;
     ChannelWorkers& operator=(const ChannelWorkers&) = delete;
 
-    void start()
+    // Piece number `index` (0, 1, 2, ...) in slot index % kSlots is ready.
+    void publish(std::size_t index)
     {
         if (threads_.empty())
         {
             for (std::size_t c = 0; c < channels_; ++c)
-                work_(c);
+                work_(index % kSlots, c);
             return;
         }
-        startLine_.arrive_and_wait();
-        busy_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            remaining_[index % kSlots] = count_;
+            published_ = index + 1;
+        }
+        publishedSignal_.notify_all();
     }
 
-    void wait()
+    // Blocks until every channel of piece `index` is done.
+    void wait(std::size_t index)
     {
-        if (!busy_)
+        if (threads_.empty())
             return;
-        doneLine_.arrive_and_wait();
-        busy_ = false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        doneSignal_.wait(lock, [&] { return remaining_[index % kSlots] == 0; });
     }
 
 private:
     void loop(std::size_t w)
     {
-        for (;;)
+        for (std::size_t next = 0;; ++next)
         {
-            startLine_.arrive_and_wait();
-            if (stop_)
-                return;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                publishedSignal_.wait(lock, [&] { return stop_ || published_ > next; });
+                if (stop_)
+                    return;
+            }
             for (std::size_t c = w; c < channels_; c += std::size_t(count_))
-                work_(c);
-            doneLine_.arrive_and_wait();
+                work_(next % kSlots, c);
+            bool last = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                last = --remaining_[next % kSlots] == 0;
+            }
+            if (last)
+                doneSignal_.notify_one();
         }
     }
 
     std::size_t channels_;
-    std::function<void(std::size_t)> work_;
+    std::function<void(std::size_t, std::size_t)> work_;
     int count_;
-    std::barrier<> startLine_;
-    std::barrier<> doneLine_;
     std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable publishedSignal_;
+    std::condition_variable doneSignal_;
+    std::size_t published_ = 0;
+    int remaining_[kSlots] = {};
     bool stop_ = false;
-    bool busy_ = false;
 };
 
 // Sum of squares with four running sums, so that the additions do not wait
@@ -152,7 +177,9 @@ StreamRender::Result StreamRender::run(PluginHost& host, const PluginSettings& s
     const long long block = job.blockSize;
     const long long pieceFrames = std::max(1LL, (kPieceFrames + block - 1) / block) * block;
     const long long window = (long long)SignalAnalysis::windowFrames(source.sampleRate);
-    Piece pieces[2] = {Piece(channels, pieceFrames, window), Piece(channels, pieceFrames, window)};
+    std::vector<Piece> pieces;
+    for (std::size_t k = 0; k < ChannelWorkers::kSlots; ++k)
+        pieces.emplace_back(channels, pieceFrames, window);
     std::vector<double> interleavedOut(std::size_t(pieceFrames * channels));
 
     Result result;
@@ -170,10 +197,9 @@ StreamRender::Result StreamRender::run(PluginHost& host, const PluginSettings& s
     // plug-in in blocks of the block size from the piece's start (pieces are
     // whole numbers of blocks, so the blocks fall where a render of the whole
     // channel puts them), its levels and window sums.
-    Piece* piece = nullptr;
-    auto channelWork = [&](std::size_t c)
+    auto channelWork = [&](std::size_t slot, std::size_t c)
     {
-        Piece& p = *piece;
+        Piece& p = pieces[slot];
         const std::size_t n = std::size_t(p.frames);
         double* in = p.in[c].data();
         double* out = p.out[c].data();
@@ -238,27 +264,29 @@ StreamRender::Result StreamRender::run(PluginHost& host, const PluginSettings& s
             job.progress(result.frames * channels);
     };
 
-    // While the channels of one piece are processed, the piece before is
-    // written and the next one read.
-    int current = 0;
-    bool pending = false; // pieces[current ^ 1] is processed and not yet written
-    fill(pieces[current]);
+    // The pieces ahead are read while the workers process, the pieces done
+    // are measured and written in order.
+    std::size_t read = 0;     // pieces read and handed over
+    std::size_t consumed = 0; // pieces written
+    bool end = false;
     for (;;)
     {
-        const bool running = pieces[current].frames > 0;
-        if (running)
+        while (!end && read - consumed < ChannelWorkers::kSlots)
         {
-            piece = &pieces[current];
-            workers.start();
+            Piece& p = pieces[read % ChannelWorkers::kSlots];
+            fill(p);
+            if (p.frames == 0)
+            {
+                end = true;
+                break;
+            }
+            workers.publish(read++);
         }
-        if (pending)
-            consume(pieces[current ^ 1]);
-        if (!running)
+        if (consumed == read)
             break;
-        fill(pieces[current ^ 1]);
-        workers.wait();
-        pending = true;
-        current ^= 1;
+        workers.wait(consumed);
+        consume(pieces[consumed % ChannelWorkers::kSlots]);
+        ++consumed;
     }
     writer.commit();
     result.seconds =
