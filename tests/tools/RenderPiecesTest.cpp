@@ -2,6 +2,7 @@
 // line, the level figures of the summary, the choice of output encodings.
 
 #include "AudioFile.h"
+#include "ProgressBoard.h"
 #include "RenderError.h"
 #include "RenderOptions.h"
 #include "SignalAnalysis.h"
@@ -224,6 +225,41 @@ TEST(WaveformEnvelopeTest, PiecesGiveTheColumnsOfTheWholeSignal)
             peak = std::max(peak, std::fabs(v));
         EXPECT_EQ(whole.peak(), peak);
     }
+}
+
+TEST(ProgressBoardTest, OneLinePerLongFileRedrawnInPlaceWithMessagesAbove)
+{
+    ::testing::internal::CaptureStderr();
+    {
+        ProgressBoard board(true);
+        const int a = board.add("a.wav", 1000, 60.0);
+        EXPECT_EQ(board.add("short.wav", 1000, 2.0), -1); // too short to watch
+        const int b = board.add("b.wav", 200, 30.0);
+        board.update(a, 5); // below a percent: nothing drawn
+        board.update(b, 100);
+        board.message("orvo-render: cannot read 'c.wav': no such file");
+        board.update(a, 1000);
+    }
+    const std::string drawn = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(drawn.find("short.wav"), std::string::npos);
+    // After each redraw the cursor goes back up over both lines.
+    EXPECT_NE(drawn.find("\033[2A"), std::string::npos);
+    EXPECT_NE(drawn.find(" 50% b.wav\n"), std::string::npos);
+    EXPECT_NE(drawn.find("100% a.wav\n"), std::string::npos);
+    // The message is printed over the lines, which are drawn again below it.
+    const auto message = drawn.find("\r\033[Korvo-render: cannot read 'c.wav': no such file\n");
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_NE(drawn.find("a.wav", message), std::string::npos);
+
+    // Not on a terminal: messages only, as plain lines.
+    ::testing::internal::CaptureStderr();
+    {
+        ProgressBoard board(false);
+        EXPECT_EQ(board.add("a.wav", 1000, 60.0), -1);
+        board.update(-1, 500);
+        board.message("orvo-render: one line");
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "orvo-render: one line\n");
 }
 
 TEST(SignalAnalysisTest, LevelsOfKnownSignals)

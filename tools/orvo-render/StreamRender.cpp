@@ -4,8 +4,8 @@
 #include "RenderError.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -175,7 +175,8 @@ StreamRender::Result StreamRender::run(PluginHost& host, const PluginSettings& s
                                                                 job.blockSize, job.precision));
 
     const long long block = job.blockSize;
-    const long long pieceFrames = std::max(1LL, (kPieceFrames + block - 1) / block) * block;
+    const long long wanted = std::max(1LL, kPieceSamples / channels);
+    const long long pieceFrames = std::max(1LL, (wanted + block - 1) / block) * block;
     const long long window = (long long)SignalAnalysis::windowFrames(source.sampleRate);
     std::vector<Piece> pieces;
     for (std::size_t k = 0; k < ChannelWorkers::kSlots; ++k)

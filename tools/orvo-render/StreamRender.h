@@ -46,8 +46,9 @@ public:
         double seconds = 0.0; // wall time of reading, processing and writing
     };
 
-    // Frames per piece: a whole number of blocks, about this many.
-    static constexpr long long kPieceFrames = 65536;
+    // Samples per piece, of all channels together: a piece is a whole
+    // number of blocks of about this many samples over the channel count.
+    static constexpr long long kPieceSamples = 131072;
 
     // Throws RenderError; the output file then is not touched.
     static Result run(PluginHost& host, const PluginSettings& settings, const Job& job);
