@@ -403,6 +403,18 @@ TEST(RenderErrors, EachRefusalIsOneLineAndWritesNothing)
         EXPECT_EQ(readText(out), precious) << row.name;
         EXPECT_EQ(folder.entries(), before) << row.name;
     }
+
+    // Nor may a picture or the state go over an input.
+    const std::string input = readText(in);
+    for (const char* option : {"--plot", "--curve", "--editor", "--save-state"})
+    {
+        const RenderRun run = RenderRun::run({in, folder.file("new.wav"), option, in});
+        EXPECT_EQ(run.exitCode, 1) << option;
+        EXPECT_EQ(run.err, "orvo-render: '" + in + "' would be both input and the file of " +
+                               option + "\n");
+        EXPECT_TRUE(readText(in) == input) << option;
+        EXPECT_EQ(folder.entries(), before) << option;
+    }
 }
 
 TEST(RenderSeveral, EachInputGoesIntoTheFolderAndAFailingOneIsReportedOnItsOwnLine)

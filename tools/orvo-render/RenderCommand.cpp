@@ -194,7 +194,7 @@ struct Shared
 
 std::string summaryText(const std::string& title, const FrameSource& source,
                         const StreamRender::Result& result, const RenderOptions& options,
-                        AudioContainer container, int encoding)
+                        int encoding)
 {
     const double duration = source.sampleRate > 0 ? double(result.frames) / source.sampleRate : 0.0;
     std::string text;
@@ -224,7 +224,6 @@ std::string summaryText(const std::string& title, const FrameSource& source,
              duration / result.seconds);
     else
         line("  time            %.3f s\n", result.seconds);
-    (void)container;
     if (AudioFile::clipsAboveFullScale(encoding) && result.output.peakDb > 0.0)
         line("  warning         the output peaks above full scale and is clipped in this format\n");
     return text;
@@ -269,8 +268,8 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
                             shared.settingsText);
         file.commit();
     }
-    job.summary = summaryText(job.input + " -> " + job.output, *source, result, options,
-                              render.container, render.encoding);
+    job.summary =
+        summaryText(job.input + " -> " + job.output, *source, result, options, render.encoding);
 }
 
 // An error message that names the file it is about.
@@ -401,6 +400,18 @@ int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
         }
     }
     refuseClashes(jobs);
+    // Nor may a picture or the state be written over an input.
+    for (const auto& [option, path] :
+         {std::pair{"--plot", options.plotFile}, std::pair{"--curve", options.curveFile},
+          std::pair{"--editor", options.editorFile},
+          std::pair{"--save-state", options.saveStateFile}})
+        for (const FileJob& job : jobs)
+        {
+            std::error_code ec;
+            if (path && !job.memory && std::filesystem::equivalent(job.input, *path, ec))
+                throw RenderError("'" + job.input + "' would be both input and the file of " +
+                                  option);
+        }
 
     ProgressBoard board(!options.quiet && Platform::stderrIsTerminal());
     const Shared shared{options,
