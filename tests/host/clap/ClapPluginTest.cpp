@@ -278,6 +278,21 @@ TEST_F(ClapFixture, FlushAppliesEventsWithoutAudio)
     EXPECT_EQ(plug->value(kBypass), 0.0);
 }
 
+TEST_F(ClapFixture, TextsAreTheVst3ModulesTextsForTheSameValues)
+{
+    Vst3Host::HostApplication vstHost{"Orvo test host"};
+    Vst3Host::PluginInstance vst(HostTest::sharedModule().factory(),
+                                 HostTest::RawIds::asId(HostTest::RawIds::kPluginClass), &vstHost);
+    for (clap_id id = 0; id < kNumParams; ++id)
+        for (double n : {0.0, 0.1, 0.25, 0.5, 0.731, 1.0})
+        {
+            const double plain = vst.controller()->normalizedParamToPlain(Vst::ParamID(id), n);
+            char text[64] = {};
+            ASSERT_TRUE(plug->params().value_to_text(plug->plugin(), id, plain, text, sizeof text));
+            EXPECT_EQ(text, vst.parameterText(Vst::ParamID(id), n)) << "parameter " << id << " at " << n;
+        }
+}
+
 // ---- state -----------------------------------------------------------------------
 
 std::vector<std::uint8_t> chunkWith(std::array<double, 10> values, std::int32_t bypass, std::size_t size = 84)
