@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <string>
@@ -393,6 +394,55 @@ TEST_F(Lv2Binary, RestoreTakesWhatArrivesAndRefusesWhatIsNotTheChunk)
     EXPECT_EQ(after.values[0], 50.0);
     EXPECT_EQ(after.values[9], 0.7);
     EXPECT_EQ(after.bypass, 1);
+}
+
+// The values presets.ttl gives each port, per preset, in file order.
+std::vector<std::map<std::string, float>> presetFileValues()
+{
+    std::ifstream file(std::string(ORVO_LV2_BUNDLE) + "/presets.ttl");
+    std::vector<std::map<std::string, float>> presets;
+    std::string line;
+    std::string symbol;
+    while (std::getline(file, line))
+    {
+        if (line.find("a pset:Preset") != std::string::npos)
+            presets.emplace_back();
+        const auto s = line.find("lv2:symbol \"");
+        if (s != std::string::npos)
+            symbol = line.substr(s + 12, line.find('"', s + 12) - (s + 12));
+        const auto v = line.find("pset:value ");
+        if (v != std::string::npos && !presets.empty())
+            presets.back()[symbol] = std::strtof(line.c_str() + v + 11, nullptr);
+    }
+    return presets;
+}
+
+TEST_F(Lv2Binary, ThePresetFilesValuesThroughFloatPortsRunTheVst3Presets)
+{
+    const auto presets = presetFileValues();
+    ASSERT_EQ(presets.size(), 2u);
+    for (std::size_t k = 0; k < presets.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(presets[k].size(), 10u);
+        // A host loads a preset into the (float) control ports.
+        controls = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        descriptor->run(instance, 16); // something else first
+        for (int i = 0; i < 10; ++i)
+            controls[std::size_t(i)] = presets[k].at(kSymbols[i]);
+        descriptor->run(instance, 16);
+
+        Vst3Host::HostApplication host{"Orvo test host"};
+        Vst3Host::PluginInstance vst(HostTest::sharedModule().factory(),
+                                     HostTest::RawIds::asId(HostTest::RawIds::kPluginClass), &host);
+        HostTest::BlockRunner runner(vst, Vst::kSample32, 64);
+        runner.start(64);
+        runner.change(HostTest::kPresetId, double(k) / 2.0);
+        runner.run(16);
+        Vst3Host::MemoryStream vstState;
+        ASSERT_EQ(vst.controller()->getState(&vstState), Vst::kResultOk);
+        EXPECT_EQ(save(), vstState.bytes()) << "preset " << k << " runs the same doubles in both formats";
+    }
 }
 
 TEST_F(Lv2Binary, ControlPortsRunTheirValuesAndRunAllocatesNothing)
