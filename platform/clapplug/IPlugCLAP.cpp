@@ -661,7 +661,9 @@ bool IPlugCLAP::portsGet(const clap_plugin_t* plugin, std::uint32_t index, bool 
     *info = clap_audio_port_info_t{};
     info->id = kPortId;
     copyText(isInput ? "Input" : "Output", info->name, sizeof info->name);
-    info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS;
+    // Input and output in one sample size: the block is converted once or not at all.
+    info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS |
+                  CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE;
     info->channel_count = 1;
     info->port_type = CLAP_PORT_MONO;
     info->in_place_pair = kPortId; // the plugin reads each sample before it writes it

@@ -111,7 +111,8 @@ TEST_F(ClapFixture, OneMonoPortEachWayWithDoublesAndNoLatency)
         ASSERT_TRUE(ports->get(plug->plugin(), 0, input, &info));
         EXPECT_EQ(info.channel_count, 1u);
         EXPECT_STREQ(info.port_type, "mono");
-        EXPECT_EQ(info.flags, unsigned(CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS));
+        EXPECT_EQ(info.flags, unsigned(CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS |
+                                       CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE));
         EXPECT_FALSE(ports->get(plug->plugin(), 1, input, &info));
     }
     ASSERT_TRUE(plug->activate(48000.0, 256, false));

@@ -27,8 +27,10 @@ ClapModule::~ClapModule()
 {
     if (entry_ != nullptr)
         entry_->deinit();
+#if !defined(ORVO_KEEP_MODULES_LOADED)
     if (handle_ != nullptr)
         dlclose(handle_);
+#endif
 }
 
 InputEvents::InputEvents()
@@ -315,7 +317,8 @@ std::int64_t ORVO_CLAP_ABI readBytes(const clap_istream_t* stream, void* buffer,
     n = std::min(n, source->chunk);
     if (source->failAt >= 0)
         n = std::min(n, static_cast<std::size_t>(source->failAt) - source->position);
-    std::memcpy(buffer, source->bytes->data() + source->position, n);
+    if (n > 0)
+        std::memcpy(buffer, source->bytes->data() + source->position, n);
     source->position += n;
     return static_cast<std::int64_t>(n);
 }

@@ -295,8 +295,10 @@ protected:
     {
         if (instance != nullptr)
             descriptor->cleanup(instance);
+#if !defined(ORVO_KEEP_MODULES_LOADED)
         if (handle != nullptr)
             dlclose(handle);
+#endif
     }
 
     std::vector<std::uint8_t> save()

@@ -52,8 +52,10 @@ protected:
     {
         if (ui != nullptr)
             descriptor->cleanup(ui);
+#if !defined(ORVO_KEEP_MODULES_LOADED)
         if (library != nullptr)
             dlclose(library);
+#endif
         x.reset();
     }
 
