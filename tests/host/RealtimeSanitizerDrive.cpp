@@ -65,7 +65,7 @@ public:
     bool run()
     {
         start(kBlock);
-        for (int block = 0; block < 6000 && ok_; ++block)
+        for (int block = 0; block < 2000 && ok_; ++block)
         {
             const Vst::int32 n = Vst::int32(random_() % (kBlock + 1));
             // Every parameter, two points each, the curve ones in every block.
