@@ -39,8 +39,8 @@ struct Harness
         const auto found = Vst3Host::PluginInstance::findAudioClass(factory);
         if (!found)
             fail("no audio class in the factory");
-        std::memcpy(id, found->data(), sizeof(id));
-        return id;
+        id = *found;
+        return id.bytes;
     }
 
     Vst3Host::HostApplication host{"Orvo fuzz host"};
