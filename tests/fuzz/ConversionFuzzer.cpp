@@ -109,28 +109,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Vst::ParamID id = pickId(in);
         switch (in.ConsumeIntegralInRange(0, 5))
         {
-        case 0: {
+        case 0:
+        {
             const double v = pickValue(in);
             controller->setParamNormalized(id, v);
             if (known(id))
                 require(inUnit(controller->getParamNormalized(id)), "setParamNormalized", v, id);
             break;
         }
-        case 1: {
+        case 1:
+        {
             const double v = pickValue(in);
             const double plain = controller->normalizedParamToPlain(id, v);
             if (known(id))
                 require(inPlainRange(controller, id, plain), "normalizedParamToPlain", v, id);
             break;
         }
-        case 2: {
+        case 2:
+        {
             const double plain = pickValue(in);
             const double v = controller->plainParamToNormalized(id, plain);
             if (known(id))
                 require(inUnit(v), "plainParamToNormalized", plain, id);
             break;
         }
-        case 3: {
+        case 3:
+        {
             // Value to text and back.
             const double v = pickValue(in);
             Vst::String128 text;
@@ -144,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 require(inUnit(back), "getParamValueByString of a shown text", back, id);
             break;
         }
-        case 4: {
+        case 4:
+        {
             // Text straight from the input in a buffer of exactly 128 units that need not end:
             // reading past it is an overflow the address sanitizer reports.
             auto text = std::make_unique<Vst::TChar[]>(kString128);
@@ -157,12 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (in.ConsumeBool())
                 text[in.ConsumeIntegralInRange(0, kString128 - 1)] = 0;
             double v = -1.0;
-            if (controller->getParamValueByString(id, text.get(), v) == Vst::kResultOk &&
-                known(id))
+            if (controller->getParamValueByString(id, text.get(), v) == Vst::kResultOk && known(id))
                 require(inUnit(v), "getParamValueByString", v, id);
             break;
         }
-        default: {
+        default:
+        {
             // Changes through the process queue, then one block.
             changes.clear();
             const int queues = in.ConsumeIntegralInRange(1, 4);

@@ -18,8 +18,7 @@ namespace
 struct Harness
 {
     Harness()
-        : factory(GetPluginFactory()),
-          plugin(factory, classId(factory), &host),
+        : factory(GetPluginFactory()), plugin(factory, classId(factory), &host),
           buffers(Vst::kSample64, kBlock)
     {
         Vst::ProcessSetup setup = buffers.setup(48000.0, Vst::kRealtime);

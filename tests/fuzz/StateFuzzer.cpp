@@ -28,7 +28,8 @@ class ScriptedStream : public Orvo::Vst3Host::HostObject<Vst::IBStream>
 public:
     ScriptedStream(const std::uint8_t* data, std::size_t size)
     {
-        const std::size_t steps = size > 0 ? std::min<std::size_t>(data[0] & 15u, (size - 1) / 2) : 0;
+        const std::size_t steps =
+            size > 0 ? std::min<std::size_t>(data[0] & 15u, (size - 1) / 2) : 0;
         for (std::size_t i = 0; i < steps; ++i)
             script_.push_back({data[1 + 2 * i], data[2 + 2 * i]});
         const std::size_t start = size > 0 ? 1 + 2 * steps : 0;

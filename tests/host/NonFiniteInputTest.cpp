@@ -55,8 +55,16 @@ const Settings kSettings[] = {
     {"Preset0", {}},
     {"Threshold26Slope4", {{3, -26.0}, {4, 4.0}}},
     {"SlowHardColored",
-     {{0, 100.0}, {1, 100.0}, {2, 100.0}, {3, -40.0}, {4, 100.0}, {5, 0.0}, {6, 0.5}, {7, 0.2},
-      {8, 40.0}, {9, 0.5}}},
+     {{0, 100.0},
+      {1, 100.0},
+      {2, 100.0},
+      {3, -40.0},
+      {4, 100.0},
+      {5, 0.0},
+      {6, 0.5},
+      {7, 0.2},
+      {8, 40.0},
+      {9, 0.5}}},
     {"InstantDipParallel",
      {{0, 0.0}, {1, 1.0}, {2, 1.0}, {3, -10.0}, {4, 1.5}, {6, -0.5}, {7, 0.01}, {9, 0.3}}},
 };
@@ -159,8 +167,8 @@ protected:
         std::size_t position = 0;
         for (std::size_t k = 0; position < input.size(); ++k)
         {
-            const int n = int(std::min<std::size_t>(std::size_t(kBlockSizes[k % kBlockSizes.size()]),
-                                                    input.size() - position));
+            const int n = int(std::min<std::size_t>(
+                std::size_t(kBlockSizes[k % kBlockSizes.size()]), input.size() - position));
             if (rebuilding() && (mode() != Vst::kOffline || holdsABurstEdge(position, n)))
             {
                 // In real time a curve change every block keeps every block on the directly
@@ -181,9 +189,8 @@ protected:
     // The block holds the first or the last bad sample of a window.
     bool holdsABurstEdge(std::size_t position, int n) const
     {
-        const auto holds = [&](std::size_t at) {
-            return position <= at && at < position + std::size_t(n);
-        };
+        const auto holds = [&](std::size_t at)
+        { return position <= at && at < position + std::size_t(n); };
         for (const Window& w : windows)
         {
             if (holds(w.start) || holds(w.lastBad))
@@ -226,19 +233,19 @@ TEST_P(NonFiniteInputTest, OneSecondAfterTheLastBadSampleTheOutputIsThatOfSilenc
         const std::size_t recovery = lastDiffering - w.lastBad;
         RecordProperty(std::string("recovery_samples_") + w.kind->name, int(recovery));
         std::printf("recovery after %s: %zu samples\n", w.kind->name, recovery);
-        EXPECT_LT(recovery, kSecond) << "the output still differs " << recovery
-                                     << " samples after the last bad sample";
+        EXPECT_LT(recovery, kSecond)
+            << "the output still differs " << recovery << " samples after the last bad sample";
         for (std::size_t n = w.lastBad + kSecond; n < w.end; ++n)
             ASSERT_NEAR(out[n], reference[n], kTolerance) << "sample " << n - w.lastBad;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryMode, NonFiniteInputTest,
-    ::testing::Combine(::testing::Values(Vst::kSample32, Vst::kSample64),
-                       ::testing::Values(Vst::kRealtime, Vst::kOffline), ::testing::Bool(),
-                       ::testing::Range(0, int(std::size(kSettings)))),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(EveryMode, NonFiniteInputTest,
+                         ::testing::Combine(::testing::Values(Vst::kSample32, Vst::kSample64),
+                                            ::testing::Values(Vst::kRealtime, Vst::kOffline),
+                                            ::testing::Bool(),
+                                            ::testing::Range(0, int(std::size(kSettings)))),
+                         caseName);
 
 } // namespace
 } // namespace Orvo::HostTest
