@@ -1,0 +1,235 @@
+// The CLAP module's process and the LV2 binary's run under RealtimeSanitizer,
+// as RealtimeSanitizerDrive does for VST3: each audio-thread call is made from
+// a function marked nonblocking, with every parameter changing, bypass and
+// presets' values coming and going, so that any allocation, lock, sleep,
+// system call or I/O inside is reported and ends the program (rtsan.supp
+// names the two allowed calls). Real-time mode only.
+//
+//   orvo_rtsan_formats_drive FILE.clap LV2_BINARY.so
+//
+// Exit status 0 when every block was processed and every output sample finite.
+
+#include "clap/ClapTestHost.h"
+
+#include <lv2/core/lv2.h>
+#include <lv2/urid/urid.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace Orvo::ClapTest;
+
+constexpr std::uint32_t kBlock = 512;
+// Each curve change starts a table rebuild on the worker: this many blocks keep
+// the run short while every kind of block comes many times.
+constexpr int kBlocks = 500;
+constexpr clap_id kBypass = 0x62706173;
+
+#if defined(__clang__)
+#define ORVO_NONBLOCKING [[clang::nonblocking]]
+#pragma clang diagnostic push
+// The plugins' entry points are another module's functions; checking what
+// they do at run time is the sanitizer's job.
+#pragma clang diagnostic ignored "-Wfunction-effects"
+#else
+#define ORVO_NONBLOCKING
+#endif
+clap_process_status clapProcess(const clap_plugin_t* plugin, const clap_process_t* p) ORVO_NONBLOCKING
+{
+    return plugin->process(plugin, p);
+}
+void clapFlush(const clap_plugin_params_t* params, const clap_plugin_t* plugin, const clap_input_events_t* in,
+               const clap_output_events_t* out) ORVO_NONBLOCKING
+{
+    params->flush(plugin, in, out);
+}
+void lv2Run(const LV2_Descriptor* d, LV2_Handle h, uint32_t n) ORVO_NONBLOCKING
+{
+    d->run(h, n);
+}
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+std::mt19937 randomSource{0x7E57u};
+double unit()
+{
+    return std::uniform_real_distribution<double>(0.0, 1.0)(randomSource);
+}
+
+constexpr double kMin[10] = {0.0, 1.0, 1.0, -40.0, 1.5, -4.0, -0.5, 0.01, 0.0, 0.0};
+constexpr double kMax[10] = {100.0, 100.0, 100.0, 0.0, 100.0, 0.0, 0.5, 0.2, 40.0, 1.0};
+
+bool finite(const float* x, std::uint32_t n)
+{
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (!std::isfinite(x[i]))
+            return false;
+    return true;
+}
+
+bool driveClap(const ClapModule& module, bool doubles)
+{
+    TestHost host;
+    ClapInstance plug(module, host, "example.orvo-audio.OrvoVedidizOredevodur");
+    plug.plugin()->activate(plug.plugin(), 48000.0, 1, kBlock);
+    plug.plugin()->start_processing(plug.plugin());
+    std::vector<float> in32(kBlock), out32(kBlock);
+    std::vector<double> in64(kBlock), out64(kBlock);
+    float* i32 = in32.data();
+    float* o32 = out32.data();
+    double* i64 = in64.data();
+    double* o64 = out64.data();
+    clap_audio_buffer_t input{}, output{};
+    input.channel_count = output.channel_count = 1;
+    if (doubles)
+    {
+        input.data64 = &i64;
+        output.data64 = &o64;
+    }
+    else
+    {
+        input.data32 = &i32;
+        output.data32 = &o32;
+    }
+    InputEvents events; // reserved: filling it allocates nothing
+    OutputEvents out;
+    double phase = 0.0;
+    bool ok = true;
+    for (int block = 0; block < kBlocks && ok; ++block)
+    {
+        const std::uint32_t n = std::uint32_t(randomSource() % (kBlock + 1));
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            phase += 0.031;
+            in64[i] = 0.8 * std::sin(phase) + 0.1 * (unit() - 0.5);
+            in32[i] = float(in64[i]);
+        }
+        events.clear();
+        for (clap_id id = 0; id < 10; ++id)
+        {
+            const bool curve = id >= 4 && id <= 7;
+            if (curve || randomSource() % 4 == 0)
+            {
+                events.add(id, kMin[id] + unit() * (kMax[id] - kMin[id]), 0);
+                events.add(id, kMin[id] + unit() * (kMax[id] - kMin[id]), n / 2);
+            }
+        }
+        if (block % 41 == 0)
+            events.add(kBypass, block % 3 == 0 ? 1.0 : 0.0);
+        if (block % 23 == 0)
+        {
+            clapFlush(&plug.params(), plug.plugin(), events.list(), out.list());
+            continue;
+        }
+        clap_process_t p{};
+        p.steady_time = -1;
+        p.frames_count = n;
+        p.audio_inputs = &input;
+        p.audio_outputs = &output;
+        p.audio_inputs_count = p.audio_outputs_count = 1;
+        p.in_events = events.list();
+        p.out_events = out.list();
+        ok = clapProcess(plug.plugin(), &p) == CLAP_PROCESS_CONTINUE;
+        for (std::uint32_t i = 0; i < n && ok; ++i)
+            ok = std::isfinite(doubles ? out64[i] : double(out32[i]));
+    }
+    plug.plugin()->stop_processing(plug.plugin());
+    plug.plugin()->deactivate(plug.plugin());
+    return ok;
+}
+
+LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
+{
+    auto& ids = *static_cast<std::map<std::string, LV2_URID>*>(handle);
+    return ids.emplace(uri, LV2_URID(ids.size() + 1)).first->second;
+}
+
+bool driveLv2(const char* binary)
+{
+    void* library = dlopen(binary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return false;
+    auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2_descriptor"));
+    const LV2_Descriptor* d = entry != nullptr ? entry(0) : nullptr;
+    if (d == nullptr)
+        return false;
+    std::map<std::string, LV2_URID> ids;
+    LV2_URID_Map map{&ids, &mapUri};
+    LV2_Feature mapFeature{LV2_URID__map, &map};
+    const LV2_Feature* features[] = {&mapFeature, nullptr};
+    LV2_Handle h = d->instantiate(d, 48000.0, "", features);
+    if (h == nullptr)
+        return false;
+    std::vector<float> in(8192), out(8192);
+    float controls[10] = {10, 10, 10, 0, 2, 0, 0, 0.01f, 0, 1};
+    float enabled = 1.0f;
+    d->connect_port(h, 0, in.data());
+    d->connect_port(h, 1, out.data());
+    for (std::uint32_t i = 0; i < 10; ++i)
+        d->connect_port(h, 2 + i, &controls[i]);
+    d->connect_port(h, 12, &enabled);
+    d->activate(h);
+    double phase = 0.0;
+    bool ok = true;
+    for (int block = 0; block < kBlocks && ok; ++block)
+    {
+        // Now and then a run longer than the adapter's pieces.
+        const std::uint32_t n = block % 100 == 99 ? 8192 : std::uint32_t(randomSource() % (kBlock + 1));
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            phase += 0.031;
+            in[i] = float(0.8 * std::sin(phase) + 0.1 * (unit() - 0.5));
+        }
+        for (int id = 0; id < 10; ++id)
+            if ((id >= 4 && id <= 7) || randomSource() % 4 == 0)
+                controls[id] = float(kMin[id] + unit() * (kMax[id] - kMin[id]));
+        if (block % 41 == 0)
+            enabled = block % 3 == 0 ? 0.0f : 1.0f;
+        lv2Run(d, h, n);
+        ok = finite(out.data(), n);
+    }
+    d->deactivate(h);
+    d->cleanup(h);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s FILE.clap LV2_BINARY\n", argv[0]);
+        return 2;
+    }
+    try
+    {
+        ClapModule module(argv[1]);
+        bool ok = true;
+        for (bool doubles : {false, true})
+        {
+            const bool passed = driveClap(module, doubles);
+            std::printf("CLAP %s-bit: %s\n", doubles ? "64" : "32", passed ? "ok" : "FAILED");
+            ok = ok && passed;
+        }
+        const bool lv2 = driveLv2(argv[2]);
+        std::printf("LV2: %s\n", lv2 ? "ok" : "FAILED");
+        return ok && lv2 ? 0 : 1;
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
