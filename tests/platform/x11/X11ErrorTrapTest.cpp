@@ -1,8 +1,14 @@
 // The error trap keeps our connection's X errors from the process-wide
 // handler and passes everyone else's on.
 #include "platform/x11/X11ErrorTrap.h"
-// Last: it brings the X headers, whose macros clash with names above.
-#include "tests/platform/vst3plug/X11EditorFixture.h"
+#include "tests/platform/x11/X11TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Last: the X headers' macros clash with names above.
+#include <X11/Xlib.h>
 
 namespace Orvo::Testing
 {
@@ -32,15 +38,21 @@ void mapNothing(Display* display)
     XMapWindow(display, XAllocID(display));
 }
 
-class X11ErrorTrapTest : public X11EditorFixture
+// A private Xvfb for the program, the host's connection and ours.
+class X11ErrorTrapTest : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { server.reset(); }
+
     void SetUp() override
     {
-        X11EditorFixture::SetUp();
-        if (host == nullptr)
-            return;
-        ours = XOpenDisplay(nullptr);
+        if (!X11TestServer::available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        if (server == nullptr)
+            server = std::make_unique<X11TestServer>(640, 480, 24);
+        host = XOpenDisplay(server->displayName().c_str());
+        ASSERT_NE(host, nullptr);
+        ours = XOpenDisplay(server->displayName().c_str());
         ASSERT_NE(ours, nullptr);
         hostErrors = 0;
         hostConnectionErrors = 0;
@@ -55,9 +67,12 @@ protected:
             XSetIOErrorHandler(hostIoHandler);
             XCloseDisplay(ours);
         }
-        X11EditorFixture::TearDown();
+        if (host != nullptr)
+            XCloseDisplay(host);
     }
 
+    static inline std::unique_ptr<X11TestServer> server;
+    Display* host = nullptr;
     Display* ours = nullptr;
     XErrorHandler hostHandler = nullptr;
     XIOErrorHandler hostIoHandler = nullptr;
