@@ -114,6 +114,7 @@ int idle(LV2UI_Handle handle)
         auto* ui = static_cast<EditorUi*>(handle);
         ui->window->processEvents();
         ui->window->onTimer();
+        ui->plug->flushPortWrites();
         return ui->window->gone() || ui->window->connectionLost() ? 1 : 0;
     }
     catch (...)

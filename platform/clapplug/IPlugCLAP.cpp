@@ -230,26 +230,36 @@ void IPlugCLAP::pushEditorEvents(const clap_output_events_t* out)
     outTail_.store(tail, std::memory_order_release);
 }
 
+void IPlugCLAP::requestFlushIfWanted()
+{
+    if (flushWanted_.exchange(false, std::memory_order_relaxed) && hostParams_ != nullptr &&
+        hostParams_->request_flush != nullptr)
+        hostParams_->request_flush(host_);
+}
+
 void IPlugCLAP::beginInformHostOfParamChange(int idx)
 {
     queueEditorEvent(CLAP_EVENT_PARAM_GESTURE_BEGIN, idx, 0.0);
+    flushWanted_.store(true, std::memory_order_relaxed);
+    requestFlushIfWanted();
 }
 
+// Called with the plugin lock held: the host is asked once the editor's
+// events are handled (requestFlushIfWanted), not from in here.
 void IPlugCLAP::informHostOfParamChange(int idx, double normalized)
 {
     const IParam* param = getParam(idx);
     if (param == nullptr)
         return;
     queueEditorEvent(CLAP_EVENT_PARAM_VALUE, idx, param->fromNormalized(normalized));
-    if (hostParams_ != nullptr && hostParams_->request_flush != nullptr)
-        hostParams_->request_flush(host_);
+    flushWanted_.store(true, std::memory_order_relaxed);
 }
 
 void IPlugCLAP::endInformHostOfParamChange(int idx)
 {
     queueEditorEvent(CLAP_EVENT_PARAM_GESTURE_END, idx, 0.0);
-    if (hostParams_ != nullptr && hostParams_->request_flush != nullptr)
-        hostParams_->request_flush(host_);
+    flushWanted_.store(true, std::memory_order_relaxed);
+    requestFlushIfWanted();
 }
 
 template <typename Sample>
@@ -553,6 +563,7 @@ bool IPlugCLAP::guiShow()
     if (embedding_ == nullptr)
         return false;
     embedding_->show();
+    requestFlushIfWanted();
     return true;
 #endif
 }
@@ -565,6 +576,7 @@ void IPlugCLAP::onTimer(clap_id timerId)
 #else
     (void)timerId;
 #endif
+    requestFlushIfWanted();
 }
 
 void IPlugCLAP::onFd(int fd)
@@ -575,6 +587,7 @@ void IPlugCLAP::onFd(int fd)
 #else
     (void)fd;
 #endif
+    requestFlushIfWanted();
 }
 
 // ===== host entry points =====================================================

@@ -96,6 +96,9 @@ private:
     void applyParamValue(clap_id id, double plain);
     void pushEditorEvents(const clap_output_events_t* out);
     void queueEditorEvent(std::uint16_t type, int idx, double value);
+    // Asks the host for a flush when an edit is waiting; never under the
+    // plugin lock (the edits themselves are queued under it). main thread
+    void requestFlushIfWanted();
     template <typename Sample>
     void processAudio(const clap_process_t& process, std::uint32_t frames);
 
@@ -119,6 +122,7 @@ private:
     std::array<OutEvent, kNumOutEvents> outEvents_{};
     std::atomic<std::uint32_t> outHead_{0};
     std::atomic<std::uint32_t> outTail_{0};
+    std::atomic<bool> flushWanted_{false};
 
     bool guiCreated_ = false;
 #if !defined(_WIN32)

@@ -19,7 +19,9 @@ IPlugLV2::IPlugLV2(const IPlugInstanceInfo& info, const IPlugConfig& config)
       applied_(static_cast<std::size_t>(config.numParams), 0.0f),
       hasApplied_(static_cast<std::size_t>(config.numParams), 0),
       inputScratch_(kMaxPieceFrames, 0.0),
-      outputScratch_(kMaxPieceFrames, 0.0)
+      outputScratch_(kMaxPieceFrames, 0.0),
+      pendingWrites_(static_cast<std::size_t>(config.numParams), 0.0f),
+      hasPendingWrite_(static_cast<std::size_t>(config.numParams), 0)
 {
 }
 
@@ -230,8 +232,21 @@ void IPlugLV2::informHostOfParamChange(int idx, double normalized)
     const IParam* param = getParam(idx);
     if (writer_ == nullptr || param == nullptr)
         return;
-    writer_(controller_, kFirstControl + static_cast<std::uint32_t>(idx),
-            static_cast<float>(param->fromNormalized(normalized)));
+    pendingWrites_[static_cast<std::size_t>(idx)] = static_cast<float>(param->fromNormalized(normalized));
+    hasPendingWrite_[static_cast<std::size_t>(idx)] = 1;
+}
+
+void IPlugLV2::flushPortWrites()
+{
+    if (writer_ == nullptr)
+        return;
+    for (std::size_t i = 0; i < pendingWrites_.size(); ++i)
+    {
+        if (!hasPendingWrite_[i])
+            continue;
+        hasPendingWrite_[i] = 0;
+        writer_(controller_, kFirstControl + static_cast<std::uint32_t>(i), pendingWrites_[i]);
+    }
 }
 
 } // namespace Orvo

@@ -53,8 +53,11 @@ public:
 
     // ===== the UI's instance ==================================================
     using PortWriter = void (*)(void* controller, std::uint32_t port, float value);
-    // Editor edits go to the host through writer. main thread
+    // Editor edits go to the host through writer, each parameter at its
+    // last value, when flushPortWrites is called (outside the plugin lock,
+    // which is held while an edit is made). main thread
     void setPortWriter(PortWriter writer, void* controller);
+    void flushPortWrites();
     // A control port's value from the host: the knob follows. main thread
     void portEvent(std::uint32_t port, float value);
 
@@ -85,6 +88,8 @@ private:
 
     PortWriter writer_ = nullptr;
     void* controller_ = nullptr;
+    std::vector<float> pendingWrites_;
+    std::vector<unsigned char> hasPendingWrite_;
 };
 
 } // namespace Orvo
