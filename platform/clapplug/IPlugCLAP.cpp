@@ -149,10 +149,10 @@ void IPlugCLAP::applyParamValue(clap_id id, double plain)
     parameterChanged(static_cast<int>(id));
 }
 
-void IPlugCLAP::applyEvents(const clap_input_events_t* in)
+bool IPlugCLAP::gatherEvents(const clap_input_events_t* in)
 {
     if (in == nullptr || in->size == nullptr || in->get == nullptr)
-        return;
+        return false;
     const std::uint32_t count = in->size(in);
     const std::size_t bypassSlot = static_cast<std::size_t>(numParams());
     bool any = false;
@@ -176,8 +176,12 @@ void IPlugCLAP::applyEvents(const clap_input_events_t* in)
         pending_[slot] = 1;
         any = true;
     }
-    if (!any)
-        return;
+    return any;
+}
+
+void IPlugCLAP::applyPending()
+{
+    const std::size_t bypassSlot = static_cast<std::size_t>(numParams());
     for (std::size_t slot = 0; slot <= bypassSlot; ++slot)
     {
         if (!pending_[slot])
@@ -322,7 +326,8 @@ clap_process_status IPlugCLAP::process(const clap_process_t& process)
 {
     DenormalGuard denormals;
     std::lock_guard<std::recursive_mutex> lock(mutex());
-    applyEvents(process.in_events);
+    if (gatherEvents(process.in_events))
+        applyPending();
     pushEditorEvents(process.out_events);
     if (!active_ || process.frames_count > maxFrames_)
         return CLAP_PROCESS_ERROR;
@@ -343,8 +348,14 @@ clap_process_status IPlugCLAP::process(const clap_process_t& process)
 
 void IPlugCLAP::flush(const clap_input_events_t* in, const clap_output_events_t* out)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex());
-    applyEvents(in);
+    // flush never runs beside process: the host's lists are read, and the
+    // editor's events pushed, outside the plugin lock, which only covers
+    // the changes themselves.
+    if (gatherEvents(in))
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex());
+        applyPending();
+    }
     pushEditorEvents(out);
 }
 

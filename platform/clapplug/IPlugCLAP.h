@@ -91,8 +91,10 @@ private:
         double value;
     };
 
-    // The block's parameter events, each parameter at its last value.
-    void applyEvents(const clap_input_events_t* in);
+    // The block's parameter events, each parameter at its last value: noted
+    // (true when there was one), then applied under the plugin lock.
+    bool gatherEvents(const clap_input_events_t* in);
+    void applyPending();
     void applyParamValue(clap_id id, double plain);
     void pushEditorEvents(const clap_output_events_t* out);
     void queueEditorEvent(std::uint16_t type, int idx, double value);
