@@ -103,13 +103,15 @@ bool IPlugCLAP::activate(double sampleRate, std::uint32_t minFrames, std::uint32
         maxFrames > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) ||
         minFrames > maxFrames)
         return false;
-    std::lock_guard<std::recursive_mutex> lock(mutex());
+    // Inactive, nothing processes: the buffers are sized before the lock is
+    // taken, which is never held over an allocation.
     if (maxFrames != maxFrames_)
     {
         inputScratch_.assign(maxFrames, 0.0);
         outputScratch_.assign(maxFrames, 0.0);
         maxFrames_ = maxFrames;
     }
+    std::lock_guard<std::recursive_mutex> lock(mutex());
     setSampleRate(sampleRate);
     setBlockSize(static_cast<int>(maxFrames));
     reset();

@@ -25,9 +25,12 @@ void StateChunk::write(const IPlugBase& plug, ByteChunk& chunk)
 
 bool StateChunk::read(IPlugBase& plug, const std::uint8_t* bytes, std::size_t size)
 {
-    std::lock_guard<std::recursive_mutex> lock(plug.mutex());
-    // The current block is the background for whatever the bytes do not cover.
+    // The current block is the background for whatever the bytes do not
+    // cover; its memory is had before the lock, which is never held over an
+    // allocation.
     ByteChunk block;
+    block.reserve(plug.numParams() * 8);
+    std::lock_guard<std::recursive_mutex> lock(plug.mutex());
     plug.SerializeParams(block);
     const std::size_t blockBytes = static_cast<std::size_t>(block.size());
     if (bytes != nullptr && size > 0)
