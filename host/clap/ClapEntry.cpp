@@ -53,8 +53,8 @@ std::uint32_t ORVO_CLAP_ABI factoryCount(const clap_plugin_factory_t* factory)
     return factory != nullptr ? 1u : 0u;
 }
 
-const clap_plugin_descriptor_t* ORVO_CLAP_ABI factoryDescriptor(const clap_plugin_factory_t* factory,
-                                                               std::uint32_t index)
+const clap_plugin_descriptor_t* ORVO_CLAP_ABI
+factoryDescriptor(const clap_plugin_factory_t* factory, std::uint32_t index)
 {
     return factory != nullptr && index == 0 ? &kDescriptor : nullptr;
 }
@@ -63,7 +63,8 @@ const clap_plugin_t* ORVO_CLAP_ABI factoryCreate(const clap_plugin_factory_t* fa
                                                  const clap_host_t* host, const char* pluginId)
 {
     if (factory == nullptr || host == nullptr || pluginId == nullptr ||
-        std::strcmp(pluginId, kDescriptor.id) != 0 || !clap_version_is_compatible(host->clap_version))
+        std::strcmp(pluginId, kDescriptor.id) != 0 ||
+        !clap_version_is_compatible(host->clap_version))
         return nullptr;
     Orvo::OrvoVedidizOredevodur* plug = Orvo::makePlug(Orvo::IPlugInstanceInfo{});
     if (plug == nullptr)
@@ -78,7 +79,7 @@ const clap_plugin_factory_t kFactory{&factoryCount, &factoryDescriptor, &factory
 const void* ORVO_CLAP_ABI entryGetFactory(const char* factoryId)
 {
     return factoryId != nullptr && std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory
-                                                                                      : nullptr;
+                                                                                       : nullptr;
 }
 
 } // namespace

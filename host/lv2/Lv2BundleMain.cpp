@@ -84,8 +84,10 @@ std::string manifest(const OrvoVedidizOredevodur& plug)
     out << "<" << Orvo::kLv2UiUri << ">\n    a ui:X11UI ;\n    ui:binary <" << kUiBinary
         << "> ;\n    rdfs:seeAlso <OrvoVedidizOredevodur.ttl> .\n";
     for (int k = 0; k < plug.numPresets(); ++k)
-        out << "\n" << presetUri(k) << "\n    a pset:Preset ;\n    lv2:appliesTo <" << Orvo::kLv2PluginUri
-            << "> ;\n    rdfs:label \"" << plug.presetName(k) << "\" ;\n    rdfs:seeAlso <presets.ttl> .\n";
+        out << "\n"
+            << presetUri(k) << "\n    a pset:Preset ;\n    lv2:appliesTo <" << Orvo::kLv2PluginUri
+            << "> ;\n    rdfs:label \"" << plug.presetName(k)
+            << "\" ;\n    rdfs:seeAlso <presets.ttl> .\n";
     return out.str();
 }
 
@@ -96,13 +98,14 @@ std::string pluginDescription(const OrvoVedidizOredevodur& plug)
     out << "<" << Orvo::kLv2PluginUri << ">\n"
         << "    a lv2:Plugin , lv2:CompressorPlugin ;\n"
         << "    doap:name \"" << plug.config().effectName << "\" ;\n"
-        << "    doap:maintainer [ foaf:name \"" << plug.config().manufacturerName << "\" ; foaf:homepage <"
-        << plug.config().vendorUrl << "> ] ;\n"
+        << "    doap:maintainer [ foaf:name \"" << plug.config().manufacturerName
+        << "\" ; foaf:homepage <" << plug.config().vendorUrl << "> ] ;\n"
         << "    lv2:minorVersion 0 ;\n    lv2:microVersion 0 ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
         << "    lv2:extensionData state:interface ;\n"
         << "    ui:ui <" << Orvo::kLv2UiUri << "> ;\n"
-        << "    lv2:port [\n        a lv2:InputPort , lv2:AudioPort ;\n        lv2:index " << IPlugLV2::kAudioIn
+        << "    lv2:port [\n        a lv2:InputPort , lv2:AudioPort ;\n        lv2:index "
+        << IPlugLV2::kAudioIn
         << " ;\n        lv2:symbol \"in\" ;\n        lv2:name \"Input\"\n    ] , [\n"
         << "        a lv2:OutputPort , lv2:AudioPort ;\n        lv2:index " << IPlugLV2::kAudioOut
         << " ;\n        lv2:symbol \"out\" ;\n        lv2:name \"Output\"\n    ]";
@@ -113,13 +116,16 @@ std::string pluginDescription(const OrvoVedidizOredevodur& plug)
         plug.presetValue(0, i, start);
         out << " , [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index "
             << IPlugLV2::kFirstControl + static_cast<unsigned>(i) << " ;\n        lv2:symbol \""
-            << symbolOf(p.name()) << "\" ;\n        lv2:name \"" << p.name() << "\" ;\n        lv2:default "
-            << number(start) << " ;\n        lv2:minimum " << number(p.min()) << " ;\n        lv2:maximum "
-            << number(p.max()) << unitOf(p.label()) << "\n    ]";
+            << symbolOf(p.name()) << "\" ;\n        lv2:name \"" << p.name()
+            << "\" ;\n        lv2:default " << number(start) << " ;\n        lv2:minimum "
+            << number(p.min()) << " ;\n        lv2:maximum " << number(p.max()) << unitOf(p.label())
+            << "\n    ]";
     }
-    out << " , [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index " << plug.enabledPort()
+    out << " , [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index "
+        << plug.enabledPort()
         << " ;\n        lv2:symbol \"enabled\" ;\n        lv2:name \"Enabled\" ;\n"
-        << "        lv2:designation lv2:enabled ;\n        lv2:portProperty lv2:toggled , lv2:integer ;\n"
+        << "        lv2:designation lv2:enabled ;\n        lv2:portProperty lv2:toggled , "
+           "lv2:integer ;\n"
         << "        lv2:default 1 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ] .\n\n";
     out << "<" << Orvo::kLv2UiUri << ">\n    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
@@ -140,8 +146,9 @@ std::string presets(const OrvoVedidizOredevodur& plug)
         {
             double v = 0.0;
             plug.presetValue(k, i, v);
-            out << (i == 0 ? "" : " , ") << "[\n        lv2:symbol \"" << symbolOf(plug.getParam(i)->name())
-                << "\" ;\n        pset:value " << number(v) << "\n    ]";
+            out << (i == 0 ? "" : " , ") << "[\n        lv2:symbol \""
+                << symbolOf(plug.getParam(i)->name()) << "\" ;\n        pset:value " << number(v)
+                << "\n    ]";
         }
         out << " .\n\n";
     }

@@ -87,7 +87,8 @@ const void* extensionData(const char* uri)
 }
 
 const LV2_Descriptor kDescriptor{
-    Orvo::kLv2PluginUri, &instantiate, &connectPort, &activate, &run, &deactivate, &cleanup, &extensionData,
+    Orvo::kLv2PluginUri, &instantiate, &connectPort,   &activate, &run,
+    &deactivate,         &cleanup,     &extensionData,
 };
 
 } // namespace

@@ -88,7 +88,8 @@ void cleanup(LV2UI_Handle handle)
     }
 }
 
-void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
+void portEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format,
+               const void* buffer)
 {
     if (handle == nullptr || format != 0 || bufferSize != sizeof(float) || buffer == nullptr)
         return;
@@ -132,7 +133,8 @@ const void* extensionData(const char* uri)
     return nullptr;
 }
 
-const LV2UI_Descriptor kDescriptor{Orvo::kLv2UiUri, &instantiate, &cleanup, &portEvent, &extensionData};
+const LV2UI_Descriptor kDescriptor{Orvo::kLv2UiUri, &instantiate, &cleanup, &portEvent,
+                                   &extensionData};
 
 } // namespace
 

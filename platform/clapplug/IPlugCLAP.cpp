@@ -8,10 +8,10 @@
 #include <mutex>
 
 #include "platform/graphics/IGraphics.h"
-#include "platform/iplug/StateChunk.h"
-#include "platform/iplug/ValueText.h"
 #include "platform/iplug/DenormalGuard.h"
 #include "platform/iplug/SampleConversion.h"
+#include "platform/iplug/StateChunk.h"
+#include "platform/iplug/ValueText.h"
 
 #if !defined(_WIN32)
 #include "platform/clapplug/ClapEditorEmbedding.h"
@@ -37,8 +37,7 @@ void copyText(const char* text, char* out, std::size_t capacity)
 }
 
 // Any exception ends in the host's failure answer.
-template <typename Result, typename Body>
-Result guarded(Result failure, Body&& body) noexcept
+template <typename Result, typename Body> Result guarded(Result failure, Body&& body) noexcept
 {
     try
     {
@@ -53,8 +52,7 @@ Result guarded(Result failure, Body&& body) noexcept
 } // namespace
 
 IPlugCLAP::IPlugCLAP(const IPlugInstanceInfo& info, const IPlugConfig& config)
-    : IPlugBase(info, config),
-      pendingValues_(static_cast<std::size_t>(config.numParams) + 1, 0.0),
+    : IPlugBase(info, config), pendingValues_(static_cast<std::size_t>(config.numParams) + 1, 0.0),
       pending_(static_cast<std::size_t>(config.numParams) + 1, 0)
 {
     clapPlugin_.desc = nullptr;
@@ -85,7 +83,8 @@ bool IPlugCLAP::init()
 {
     if (host_ != nullptr && host_->get_extension != nullptr)
     {
-        hostParams_ = static_cast<const clap_host_params_t*>(host_->get_extension(host_, CLAP_EXT_PARAMS));
+        hostParams_ =
+            static_cast<const clap_host_params_t*>(host_->get_extension(host_, CLAP_EXT_PARAMS));
         hostTimer_ = static_cast<const clap_host_timer_support_t*>(
             host_->get_extension(host_, CLAP_EXT_TIMER_SUPPORT));
         hostFd_ = static_cast<const clap_host_posix_fd_support_t*>(
@@ -162,7 +161,8 @@ bool IPlugCLAP::gatherEvents(const clap_input_events_t* in)
     {
         const clap_event_header_t* header = in->get(in, i);
         if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID ||
-            header->type != CLAP_EVENT_PARAM_VALUE || header->size < sizeof(clap_event_param_value_t))
+            header->type != CLAP_EVENT_PARAM_VALUE ||
+            header->size < sizeof(clap_event_param_value_t))
             continue;
         const auto* event = reinterpret_cast<const clap_event_param_value_t*>(header);
         std::size_t slot = 0;
@@ -271,7 +271,8 @@ void IPlugCLAP::endInformHostOfParamChange(int idx)
 template <typename Sample>
 void IPlugCLAP::processAudio(const clap_process_t& process, std::uint32_t frames)
 {
-    auto channel = [](const clap_audio_buffer_t* buffers, std::uint32_t count) -> Sample* {
+    auto channel = [](const clap_audio_buffer_t* buffers, std::uint32_t count) -> Sample*
+    {
         if (buffers == nullptr || count == 0 || buffers[0].channel_count == 0)
             return nullptr;
         if constexpr (std::is_same_v<Sample, float>)
@@ -339,7 +340,8 @@ clap_process_status IPlugCLAP::process(const clap_process_t& process)
     for (std::uint32_t b = 0; b < process.audio_outputs_count; ++b)
         process.audio_outputs[b].constant_mask = 0;
 
-    const bool doubles = process.audio_outputs_count > 0 && process.audio_outputs[0].data64 != nullptr &&
+    const bool doubles = process.audio_outputs_count > 0 &&
+                         process.audio_outputs[0].data64 != nullptr &&
                          process.audio_outputs[0].data32 == nullptr;
     if (doubles)
         processAudio<double>(process, process.frames_count);
@@ -425,7 +427,8 @@ bool IPlugCLAP::paramValue(clap_id id, double& value) const
         value = isBypassed() ? 1.0 : 0.0;
         return true;
     }
-    const IParam* param = id < static_cast<clap_id>(numParams()) ? getParam(static_cast<int>(id)) : nullptr;
+    const IParam* param =
+        id < static_cast<clap_id>(numParams()) ? getParam(static_cast<int>(id)) : nullptr;
     if (param == nullptr)
         return false;
     value = param->value();
@@ -441,7 +444,8 @@ bool IPlugCLAP::valueToText(clap_id id, double value, char* buffer, std::uint32_
         copyText(value >= 1.0 ? "on" : "off", buffer, capacity);
         return true;
     }
-    const IParam* param = id < static_cast<clap_id>(numParams()) ? getParam(static_cast<int>(id)) : nullptr;
+    const IParam* param =
+        id < static_cast<clap_id>(numParams()) ? getParam(static_cast<int>(id)) : nullptr;
     if (param == nullptr)
         return false;
     // The text of the value that would run for this plain value.
@@ -465,7 +469,8 @@ bool IPlugCLAP::textToValue(clap_id id, const char* text, double& value) const
             return false;
         return true;
     }
-    const IParam* param = id < static_cast<clap_id>(numParams()) ? getParam(static_cast<int>(id)) : nullptr;
+    const IParam* param =
+        id < static_cast<clap_id>(numParams()) ? getParam(static_cast<int>(id)) : nullptr;
     double number = 0.0;
     if (param == nullptr || !parseDecimalText(text, number))
         return false;
@@ -621,18 +626,21 @@ void IPlugCLAP::clapDestroy(const clap_plugin_t* plugin)
     IPlugCLAP* p = self(plugin);
     if (p == nullptr)
         return;
-    guarded(0, [&] {
-        p->guiDestroy();
-        delete p;
-        return 0;
-    });
+    guarded(0,
+            [&]
+            {
+                p->guiDestroy();
+                delete p;
+                return 0;
+            });
 }
 
-bool IPlugCLAP::clapActivate(const clap_plugin_t* plugin, double sampleRate, std::uint32_t minFrames,
-                             std::uint32_t maxFrames)
+bool IPlugCLAP::clapActivate(const clap_plugin_t* plugin, double sampleRate,
+                             std::uint32_t minFrames, std::uint32_t maxFrames)
 {
     IPlugCLAP* p = self(plugin);
-    return p != nullptr && guarded(false, [&] { return p->activate(sampleRate, minFrames, maxFrames); });
+    return p != nullptr &&
+           guarded(false, [&] { return p->activate(sampleRate, minFrames, maxFrames); });
 }
 
 void IPlugCLAP::clapDeactivate(const clap_plugin_t* plugin)
@@ -652,13 +660,16 @@ void IPlugCLAP::clapStopProcessing(const clap_plugin_t*) {}
 void IPlugCLAP::clapReset(const clap_plugin_t* plugin)
 {
     if (IPlugCLAP* p = self(plugin))
-        guarded(0, [&] {
-            p->resetProcessing();
-            return 0;
-        });
+        guarded(0,
+                [&]
+                {
+                    p->resetProcessing();
+                    return 0;
+                });
 }
 
-clap_process_status IPlugCLAP::clapProcess(const clap_plugin_t* plugin, const clap_process_t* process)
+clap_process_status IPlugCLAP::clapProcess(const clap_plugin_t* plugin,
+                                           const clap_process_t* process)
 {
     IPlugCLAP* p = self(plugin);
     if (p == nullptr || process == nullptr)
@@ -702,10 +713,12 @@ std::uint32_t IPlugCLAP::paramsCount(const clap_plugin_t* plugin)
     return p != nullptr ? p->paramCount() : 0u;
 }
 
-bool IPlugCLAP::paramsGetInfo(const clap_plugin_t* plugin, std::uint32_t index, clap_param_info_t* info)
+bool IPlugCLAP::paramsGetInfo(const clap_plugin_t* plugin, std::uint32_t index,
+                              clap_param_info_t* info)
 {
     IPlugCLAP* p = self(plugin);
-    return p != nullptr && info != nullptr && guarded(false, [&] { return p->paramInfo(index, *info); });
+    return p != nullptr && info != nullptr &&
+           guarded(false, [&] { return p->paramInfo(index, *info); });
 }
 
 bool IPlugCLAP::paramsGetValue(const clap_plugin_t* plugin, clap_id id, double* value)
@@ -714,11 +727,12 @@ bool IPlugCLAP::paramsGetValue(const clap_plugin_t* plugin, clap_id id, double* 
     return p != nullptr && value != nullptr && p->paramValue(id, *value);
 }
 
-bool IPlugCLAP::paramsValueToText(const clap_plugin_t* plugin, clap_id id, double value, char* buffer,
-                                  std::uint32_t capacity)
+bool IPlugCLAP::paramsValueToText(const clap_plugin_t* plugin, clap_id id, double value,
+                                  char* buffer, std::uint32_t capacity)
 {
     IPlugCLAP* p = self(plugin);
-    return p != nullptr && guarded(false, [&] { return p->valueToText(id, value, buffer, capacity); });
+    return p != nullptr &&
+           guarded(false, [&] { return p->valueToText(id, value, buffer, capacity); });
 }
 
 bool IPlugCLAP::paramsTextToValue(const clap_plugin_t* plugin, clap_id id, const char* text,
@@ -733,22 +747,26 @@ void IPlugCLAP::paramsFlush(const clap_plugin_t* plugin, const clap_input_events
                             const clap_output_events_t* out)
 {
     if (IPlugCLAP* p = self(plugin))
-        guarded(0, [&] {
-            p->flush(in, out);
-            return 0;
-        });
+        guarded(0,
+                [&]
+                {
+                    p->flush(in, out);
+                    return 0;
+                });
 }
 
 bool IPlugCLAP::stateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream)
 {
     IPlugCLAP* p = self(plugin);
-    return p != nullptr && stream != nullptr && guarded(false, [&] { return p->saveState(*stream); });
+    return p != nullptr && stream != nullptr &&
+           guarded(false, [&] { return p->saveState(*stream); });
 }
 
 bool IPlugCLAP::stateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream)
 {
     IPlugCLAP* p = self(plugin);
-    return p != nullptr && stream != nullptr && guarded(false, [&] { return p->loadState(*stream); });
+    return p != nullptr && stream != nullptr &&
+           guarded(false, [&] { return p->loadState(*stream); });
 }
 
 std::uint32_t IPlugCLAP::latencyGet(const clap_plugin_t* plugin)
@@ -795,10 +813,12 @@ bool IPlugCLAP::guiCreateThunk(const clap_plugin_t* plugin, const char* api, boo
 void IPlugCLAP::guiDestroyThunk(const clap_plugin_t* plugin)
 {
     if (IPlugCLAP* p = self(plugin))
-        guarded(0, [&] {
-            p->guiDestroy();
-            return 0;
-        });
+        guarded(0,
+                [&]
+                {
+                    p->guiDestroy();
+                    return 0;
+                });
 }
 
 bool IPlugCLAP::guiSetScale(const clap_plugin_t*, double)
@@ -827,7 +847,8 @@ bool IPlugCLAP::guiGetResizeHints(const clap_plugin_t*, clap_gui_resize_hints_t*
     return false;
 }
 
-bool IPlugCLAP::guiAdjustSize(const clap_plugin_t* plugin, std::uint32_t* width, std::uint32_t* height)
+bool IPlugCLAP::guiAdjustSize(const clap_plugin_t* plugin, std::uint32_t* width,
+                              std::uint32_t* height)
 {
     return guiGetSize(plugin, width, height);
 }
@@ -835,14 +856,16 @@ bool IPlugCLAP::guiAdjustSize(const clap_plugin_t* plugin, std::uint32_t* width,
 bool IPlugCLAP::guiSetSize(const clap_plugin_t* plugin, std::uint32_t width, std::uint32_t height)
 {
     IPlugCLAP* p = self(plugin);
-    return p != nullptr && p->getGUI() != nullptr && width == static_cast<std::uint32_t>(p->getGUI()->width()) &&
+    return p != nullptr && p->getGUI() != nullptr &&
+           width == static_cast<std::uint32_t>(p->getGUI()->width()) &&
            height == static_cast<std::uint32_t>(p->getGUI()->height());
 }
 
 bool IPlugCLAP::guiSetParentThunk(const clap_plugin_t* plugin, const clap_window_t* window)
 {
     IPlugCLAP* p = self(plugin);
-    return p != nullptr && window != nullptr && guarded(false, [&] { return p->guiSetParent(*window); });
+    return p != nullptr && window != nullptr &&
+           guarded(false, [&] { return p->guiSetParent(*window); });
 }
 
 bool IPlugCLAP::guiSetTransient(const clap_plugin_t*, const clap_window_t*)
@@ -867,31 +890,36 @@ bool IPlugCLAP::guiHide(const clap_plugin_t* plugin)
 void IPlugCLAP::timerOnTimer(const clap_plugin_t* plugin, clap_id timerId)
 {
     if (IPlugCLAP* p = self(plugin))
-        guarded(0, [&] {
-            p->onTimer(timerId);
-            return 0;
-        });
+        guarded(0,
+                [&]
+                {
+                    p->onTimer(timerId);
+                    return 0;
+                });
 }
 
 void IPlugCLAP::fdOnFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t)
 {
     if (IPlugCLAP* p = self(plugin))
-        guarded(0, [&] {
-            p->onFd(fd);
-            return 0;
-        });
+        guarded(0,
+                [&]
+                {
+                    p->onFd(fd);
+                    return 0;
+                });
 }
 
 const clap_plugin_audio_ports_t IPlugCLAP::kAudioPorts{&portsCount, &portsGet};
-const clap_plugin_params_t IPlugCLAP::kParams{&paramsCount,       &paramsGetInfo,     &paramsGetValue,
-                                              &paramsValueToText, &paramsTextToValue, &paramsFlush};
+const clap_plugin_params_t IPlugCLAP::kParams{&paramsCount,       &paramsGetInfo,
+                                              &paramsGetValue,    &paramsValueToText,
+                                              &paramsTextToValue, &paramsFlush};
 const clap_plugin_state_t IPlugCLAP::kState{&stateSave, &stateLoad};
 const clap_plugin_latency_t IPlugCLAP::kLatency{&latencyGet};
 const clap_plugin_render_t IPlugCLAP::kRender{&renderHasHardRealtimeRequirement, &renderSet};
 const clap_plugin_gui_t IPlugCLAP::kGui{
-    &guiIsApiSupported, &guiGetPreferredApi, &guiCreateThunk,  &guiDestroyThunk,   &guiSetScale,
+    &guiIsApiSupported, &guiGetPreferredApi, &guiCreateThunk,    &guiDestroyThunk, &guiSetScale,
     &guiGetSize,        &guiCanResize,       &guiGetResizeHints, &guiAdjustSize,   &guiSetSize,
-    &guiSetParentThunk, &guiSetTransient,    &guiSuggestTitle, &guiShowThunk,      &guiHide};
+    &guiSetParentThunk, &guiSetTransient,    &guiSuggestTitle,   &guiShowThunk,    &guiHide};
 const clap_plugin_timer_support_t IPlugCLAP::kTimerSupport{&timerOnTimer};
 const clap_plugin_posix_fd_support_t IPlugCLAP::kPosixFdSupport{&fdOnFd};
 

@@ -53,12 +53,13 @@ public:
     void endInformHostOfParamChange(int idx) override;
 
     // ===== semantic layer ======================================================
-    bool init();                                              // main thread
-    bool activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames); // main thread
-    void deactivate();                                        // main thread
-    void resetProcessing();                                   // audio thread
+    bool init(); // main thread
+    bool activate(double sampleRate, std::uint32_t minFrames,
+                  std::uint32_t maxFrames);                     // main thread
+    void deactivate();                                          // main thread
+    void resetProcessing();                                     // audio thread
     clap_process_status process(const clap_process_t& process); // audio thread
-    const void* extension(const char* id) const;              // any thread
+    const void* extension(const char* id) const;                // any thread
 
     // Parameters, by CLAP index and id, in plain values. main thread
     std::uint32_t paramCount() const { return static_cast<std::uint32_t>(numParams()) + 1; }
@@ -147,18 +148,20 @@ private:
     static void ORVO_CLAP_ABI clapOnMainThread(const clap_plugin_t* plugin);
 
     static std::uint32_t ORVO_CLAP_ABI portsCount(const clap_plugin_t* plugin, bool isInput);
-    static bool ORVO_CLAP_ABI portsGet(const clap_plugin_t* plugin, std::uint32_t index, bool isInput,
-                                       clap_audio_port_info_t* info);
+    static bool ORVO_CLAP_ABI portsGet(const clap_plugin_t* plugin, std::uint32_t index,
+                                       bool isInput, clap_audio_port_info_t* info);
 
     static std::uint32_t ORVO_CLAP_ABI paramsCount(const clap_plugin_t* plugin);
     static bool ORVO_CLAP_ABI paramsGetInfo(const clap_plugin_t* plugin, std::uint32_t index,
                                             clap_param_info_t* info);
-    static bool ORVO_CLAP_ABI paramsGetValue(const clap_plugin_t* plugin, clap_id id, double* value);
-    static bool ORVO_CLAP_ABI paramsValueToText(const clap_plugin_t* plugin, clap_id id, double value,
-                                                char* buffer, std::uint32_t capacity);
+    static bool ORVO_CLAP_ABI paramsGetValue(const clap_plugin_t* plugin, clap_id id,
+                                             double* value);
+    static bool ORVO_CLAP_ABI paramsValueToText(const clap_plugin_t* plugin, clap_id id,
+                                                double value, char* buffer, std::uint32_t capacity);
     static bool ORVO_CLAP_ABI paramsTextToValue(const clap_plugin_t* plugin, clap_id id,
                                                 const char* text, double* value);
-    static void ORVO_CLAP_ABI paramsFlush(const clap_plugin_t* plugin, const clap_input_events_t* in,
+    static void ORVO_CLAP_ABI paramsFlush(const clap_plugin_t* plugin,
+                                          const clap_input_events_t* in,
                                           const clap_output_events_t* out);
 
     static bool ORVO_CLAP_ABI stateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream);
@@ -180,19 +183,23 @@ private:
     static bool ORVO_CLAP_ABI guiGetSize(const clap_plugin_t* plugin, std::uint32_t* width,
                                          std::uint32_t* height);
     static bool ORVO_CLAP_ABI guiCanResize(const clap_plugin_t* plugin);
-    static bool ORVO_CLAP_ABI guiGetResizeHints(const clap_plugin_t* plugin, clap_gui_resize_hints_t* hints);
+    static bool ORVO_CLAP_ABI guiGetResizeHints(const clap_plugin_t* plugin,
+                                                clap_gui_resize_hints_t* hints);
     static bool ORVO_CLAP_ABI guiAdjustSize(const clap_plugin_t* plugin, std::uint32_t* width,
                                             std::uint32_t* height);
     static bool ORVO_CLAP_ABI guiSetSize(const clap_plugin_t* plugin, std::uint32_t width,
                                          std::uint32_t height);
-    static bool ORVO_CLAP_ABI guiSetParentThunk(const clap_plugin_t* plugin, const clap_window_t* window);
-    static bool ORVO_CLAP_ABI guiSetTransient(const clap_plugin_t* plugin, const clap_window_t* window);
+    static bool ORVO_CLAP_ABI guiSetParentThunk(const clap_plugin_t* plugin,
+                                                const clap_window_t* window);
+    static bool ORVO_CLAP_ABI guiSetTransient(const clap_plugin_t* plugin,
+                                              const clap_window_t* window);
     static void ORVO_CLAP_ABI guiSuggestTitle(const clap_plugin_t* plugin, const char* title);
     static bool ORVO_CLAP_ABI guiShowThunk(const clap_plugin_t* plugin);
     static bool ORVO_CLAP_ABI guiHide(const clap_plugin_t* plugin);
 
     static void ORVO_CLAP_ABI timerOnTimer(const clap_plugin_t* plugin, clap_id timerId);
-    static void ORVO_CLAP_ABI fdOnFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
+    static void ORVO_CLAP_ABI fdOnFd(const clap_plugin_t* plugin, int fd,
+                                     clap_posix_fd_flags_t flags);
 
     static const clap_plugin_audio_ports_t kAudioPorts;
     static const clap_plugin_params_t kParams;

@@ -39,10 +39,9 @@ bool StateChunk::read(IPlugBase& plug, const std::uint8_t* bytes, std::size_t si
     if (bytes == nullptr || size < blockBytes + kFlagSize)
         return false;
     const std::uint8_t* flag = bytes + blockBytes;
-    const std::uint32_t bypass = static_cast<std::uint32_t>(flag[0]) |
-                                 static_cast<std::uint32_t>(flag[1]) << 8 |
-                                 static_cast<std::uint32_t>(flag[2]) << 16 |
-                                 static_cast<std::uint32_t>(flag[3]) << 24;
+    const std::uint32_t bypass =
+        static_cast<std::uint32_t>(flag[0]) | static_cast<std::uint32_t>(flag[1]) << 8 |
+        static_cast<std::uint32_t>(flag[2]) << 16 | static_cast<std::uint32_t>(flag[3]) << 24;
     plug.setBypassed(bypass != 0);
     plug.redrawParamControls();
     return true;

@@ -15,8 +15,9 @@ bool parseDecimalText(const char* text, double& value)
     while (*p == ' ' || *p == '\t')
         ++p;
     const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
-    const bool startsWithNumber = std::isdigit(static_cast<unsigned char>(digits[0])) ||
-                                  (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
+    const bool startsWithNumber =
+        std::isdigit(static_cast<unsigned char>(digits[0])) ||
+        (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
     if (!startsWithNumber || (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')))
         return false;
     char* end = nullptr;

@@ -5,21 +5,19 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/iplug/StateChunk.h"
-#include "platform/lv2plug/Lv2Identity.h"
 #include "platform/iplug/DenormalGuard.h"
 #include "platform/iplug/SampleConversion.h"
+#include "platform/iplug/StateChunk.h"
+#include "platform/lv2plug/Lv2Identity.h"
 
 namespace Orvo
 {
 
 IPlugLV2::IPlugLV2(const IPlugInstanceInfo& info, const IPlugConfig& config)
-    : IPlugBase(info, config),
-      controls_(static_cast<std::size_t>(config.numParams), nullptr),
+    : IPlugBase(info, config), controls_(static_cast<std::size_t>(config.numParams), nullptr),
       applied_(static_cast<std::size_t>(config.numParams), 0.0f),
       hasApplied_(static_cast<std::size_t>(config.numParams), 0),
-      inputScratch_(kMaxPieceFrames, 0.0),
-      outputScratch_(kMaxPieceFrames, 0.0),
+      inputScratch_(kMaxPieceFrames, 0.0), outputScratch_(kMaxPieceFrames, 0.0),
       pendingWrites_(static_cast<std::size_t>(config.numParams), 0.0f),
       hasPendingWrite_(static_cast<std::size_t>(config.numParams), 0)
 {
@@ -143,8 +141,8 @@ void IPlugLV2::run(std::uint32_t frames)
 namespace
 {
 
-LV2_State_Status saveThunk(LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle,
-                           uint32_t, const LV2_Feature* const*)
+LV2_State_Status saveThunk(LV2_Handle instance, LV2_State_Store_Function store,
+                           LV2_State_Handle handle, uint32_t, const LV2_Feature* const*)
 {
     try
     {
@@ -186,11 +184,12 @@ LV2_State_Status IPlugLV2::saveState(LV2_State_Store_Function store, LV2_State_H
         return LV2_STATE_ERR_NO_FEATURE;
     ByteChunk chunk;
     StateChunk::write(*this, chunk); // under the lock; the host's store outside it
-    return store(handle, chunkKey_, chunk.data(), static_cast<std::size_t>(chunk.size()), chunkType_,
-                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    return store(handle, chunkKey_, chunk.data(), static_cast<std::size_t>(chunk.size()),
+                 chunkType_, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
-LV2_State_Status IPlugLV2::restoreState(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+LV2_State_Status IPlugLV2::restoreState(LV2_State_Retrieve_Function retrieve,
+                                        LV2_State_Handle handle)
 {
     if (map_ == nullptr || retrieve == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
@@ -232,7 +231,8 @@ void IPlugLV2::informHostOfParamChange(int idx, double normalized)
     const IParam* param = getParam(idx);
     if (writer_ == nullptr || param == nullptr)
         return;
-    pendingWrites_[static_cast<std::size_t>(idx)] = static_cast<float>(param->fromNormalized(normalized));
+    pendingWrites_[static_cast<std::size_t>(idx)] =
+        static_cast<float>(param->fromNormalized(normalized));
     hasPendingWrite_[static_cast<std::size_t>(idx)] = 1;
 }
 

@@ -33,7 +33,10 @@ public:
     IPlugLV2(const IPlugInstanceInfo& info, const IPlugConfig& config);
     ~IPlugLV2() override;
 
-    std::uint32_t enabledPort() const { return kFirstControl + static_cast<std::uint32_t>(numParams()); }
+    std::uint32_t enabledPort() const
+    {
+        return kFirstControl + static_cast<std::uint32_t>(numParams());
+    }
     std::uint32_t numPorts() const { return enabledPort() + 1; }
 
     // ===== the plugin instance (host entry points call these) ================

@@ -44,12 +44,13 @@ constexpr clap_id kBypass = 0x62706173;
 #else
 #define ORVO_NONBLOCKING
 #endif
-clap_process_status clapProcess(const clap_plugin_t* plugin, const clap_process_t* p) ORVO_NONBLOCKING
+clap_process_status clapProcess(const clap_plugin_t* plugin,
+                                const clap_process_t* p) ORVO_NONBLOCKING
 {
     return plugin->process(plugin, p);
 }
-void clapFlush(const clap_plugin_params_t* params, const clap_plugin_t* plugin, const clap_input_events_t* in,
-               const clap_output_events_t* out) ORVO_NONBLOCKING
+void clapFlush(const clap_plugin_params_t* params, const clap_plugin_t* plugin,
+               const clap_input_events_t* in, const clap_output_events_t* out) ORVO_NONBLOCKING
 {
     params->flush(plugin, in, out);
 }
@@ -160,7 +161,8 @@ bool driveLv2(const char* binary)
     void* library = dlopen(binary, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return false;
-    auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2_descriptor"));
+    auto entry =
+        reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2_descriptor"));
     const LV2_Descriptor* d = entry != nullptr ? entry(0) : nullptr;
     if (d == nullptr)
         return false;
@@ -185,7 +187,8 @@ bool driveLv2(const char* binary)
     for (int block = 0; block < kBlocks && ok; ++block)
     {
         // Now and then a run longer than the adapter's pieces.
-        const std::uint32_t n = block % 100 == 99 ? 8192 : std::uint32_t(randomSource() % (kBlock + 1));
+        const std::uint32_t n =
+            block % 100 == 99 ? 8192 : std::uint32_t(randomSource() % (kBlock + 1));
         for (std::uint32_t i = 0; i < n; ++i)
         {
             phase += 0.031;

@@ -70,7 +70,8 @@ public:
         e.state = state;
         e.button = Button1;
         e.same_screen = True;
-        XSendEvent(display, to, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSendEvent(display, to, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                   &event);
         XSync(display, False);
     }
 

@@ -64,7 +64,8 @@ protected:
         clap_window_t window{};
         window.api = CLAP_WINDOW_API_X11;
         window.x11 = x->parent;
-        return gui->create(p, CLAP_WINDOW_API_X11, false) && gui->set_parent(p, &window) && gui->show(p);
+        return gui->create(p, CLAP_WINDOW_API_X11, false) && gui->set_parent(p, &window) &&
+               gui->show(p);
     }
 
     std::unique_ptr<HostTest::X11HostWindow> x;

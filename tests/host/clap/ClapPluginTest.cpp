@@ -51,7 +51,8 @@ std::vector<double> testSignal(std::size_t n)
     {
         state = state * 1664525u + 1013904223u;
         const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.02;
-        const double level = std::pow(10.0, -2.0 * (0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * double(i) / 7000.0)));
+        const double level = std::pow(
+            10.0, -2.0 * (0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * double(i) / 7000.0)));
         x[i] = level * std::sin(2.0 * std::numbers::pi * 441.0 * double(i) / 44100.0) + noise;
     }
     return x;
@@ -60,7 +61,10 @@ std::vector<double> testSignal(std::size_t n)
 class ClapFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { plug = std::make_unique<ClapInstance>(sharedModule(), host, kPluginId); }
+    void SetUp() override
+    {
+        plug = std::make_unique<ClapInstance>(sharedModule(), host, kPluginId);
+    }
     void TearDown() override { plug.reset(); }
 
     TestHost host;
@@ -144,9 +148,10 @@ struct ParamRow
 };
 
 constexpr ParamRow kParamRows[kNumParams] = {
-    {"Power", 0.0, 100.0},  {"Attack", 1.0, 100.0},    {"Release", 1.0, 100.0}, {"Threshold", -40.0, 0.0},
-    {"Slope", 1.5, 100.0},  {"Softness", -4.0, 0.0},   {"Color", -0.5, 0.5},    {"Quality", 0.01, 0.2},
-    {"Makeup Gain", 0.0, 40.0}, {"Dry/Wet", 0.0, 1.0},
+    {"Power", 0.0, 100.0},     {"Attack", 1.0, 100.0}, {"Release", 1.0, 100.0},
+    {"Threshold", -40.0, 0.0}, {"Slope", 1.5, 100.0},  {"Softness", -4.0, 0.0},
+    {"Color", -0.5, 0.5},      {"Quality", 0.01, 0.2}, {"Makeup Gain", 0.0, 40.0},
+    {"Dry/Wet", 0.0, 1.0},
 };
 
 TEST_F(ClapFixture, TenParametersAndBypassInPlainValuesStartingOnPresetZero)
@@ -191,16 +196,19 @@ struct TextRow
 TEST_F(ClapFixture, ValueTextsAreTheFormatsOfTheOtherFormats)
 {
     const TextRow rows[] = {
-        {0, 25.0, "25.0"},  {1, 25.75, "25.8"}, {3, -20.0, "-20.0"}, {3, 5.0, "0.0"},
-        {6, -0.25, "-0.25"}, {6, 0.0, "0.00"},  {7, 0.1, "0.10"},    {5, -2.0, "-2.0"},
-        {kBypass, 0.0, "off"}, {kBypass, 1.0, "on"}, {10, 0.5, nullptr},
-        {0, std::numeric_limits<double>::quiet_NaN(), nullptr},
+        {0, 25.0, "25.0"},     {1, 25.75, "25.8"},
+        {3, -20.0, "-20.0"},   {3, 5.0, "0.0"},
+        {6, -0.25, "-0.25"},   {6, 0.0, "0.00"},
+        {7, 0.1, "0.10"},      {5, -2.0, "-2.0"},
+        {kBypass, 0.0, "off"}, {kBypass, 1.0, "on"},
+        {10, 0.5, nullptr},    {0, std::numeric_limits<double>::quiet_NaN(), nullptr},
     };
     for (const TextRow& row : rows)
     {
         SCOPED_TRACE(std::to_string(row.id) + " " + std::to_string(row.value));
         char text[64] = "untouched";
-        const bool ok = plug->params().value_to_text(plug->plugin(), row.id, row.value, text, sizeof text);
+        const bool ok =
+            plug->params().value_to_text(plug->plugin(), row.id, row.value, text, sizeof text);
         EXPECT_EQ(ok, row.text != nullptr);
         if (row.text != nullptr)
         {
@@ -223,10 +231,12 @@ TEST_F(ClapFixture, TextsReadBackIntoClampedPlainValues)
         double value;
     };
     const Row rows[] = {
-        {0, "25.0", true, 25.0},      {0, " 25 ms", true, 25.0},  {3, "-20.0", true, -20.0},
-        {3, "6", true, 0.0},          {1, "0.2", true, 1.0},      {9, "0.5", true, 0.5},
-        {0, "abc", false, 0},         {0, "0x10", false, 0},      {0, "inf", false, 0},
-        {0, "", false, 0},            {kBypass, "on", true, 1.0}, {kBypass, "off", true, 0.0},
+        {0, "25.0", true, 25.0},      {0, " 25 ms", true, 25.0},
+        {3, "-20.0", true, -20.0},    {3, "6", true, 0.0},
+        {1, "0.2", true, 1.0},        {9, "0.5", true, 0.5},
+        {0, "abc", false, 0},         {0, "0x10", false, 0},
+        {0, "inf", false, 0},         {0, "", false, 0},
+        {kBypass, "on", true, 1.0},   {kBypass, "off", true, 0.0},
         {kBypass, "maybe", false, 0}, {42, "1", false, 0},
     };
     for (const Row& row : rows)
@@ -249,12 +259,12 @@ TEST_F(ClapFixture, EachParameterTakesItsLastValueOfTheBlockAndStrangeEventsAreI
     events.add(3, -10.0, 0);
     events.add(3, -30.0, 10);
     events.add(8, 6.0, 5);
-    events.add(0, 50.0, 0, 1);                                  // another event space
-    events.add(1, 50.0, 0, 0, CLAP_EVENT_PARAM_MOD);            // not a value
-    events.add(77, 1.0);                                         // no such parameter
-    events.add(2, std::numeric_limits<double>::quiet_NaN());     // no number
-    events.add(9, 7.0);                                          // above the range
-    events.add(5, -std::numeric_limits<double>::infinity());     // below the range
+    events.add(0, 50.0, 0, 1);                               // another event space
+    events.add(1, 50.0, 0, 0, CLAP_EVENT_PARAM_MOD);         // not a value
+    events.add(77, 1.0);                                     // no such parameter
+    events.add(2, std::numeric_limits<double>::quiet_NaN()); // no number
+    events.add(9, 7.0);                                      // above the range
+    events.add(5, -std::numeric_limits<double>::infinity()); // below the range
     ASSERT_EQ(plug->process(in.data(), out.data(), 64, events), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(plug->value(3), -30.0);
     EXPECT_EQ(plug->value(8), 6.0);
@@ -290,13 +300,15 @@ TEST_F(ClapFixture, TextsAreTheVst3ModulesTextsForTheSameValues)
             const double plain = vst.controller()->normalizedParamToPlain(Vst::ParamID(id), n);
             char text[64] = {};
             ASSERT_TRUE(plug->params().value_to_text(plug->plugin(), id, plain, text, sizeof text));
-            EXPECT_EQ(text, vst.parameterText(Vst::ParamID(id), n)) << "parameter " << id << " at " << n;
+            EXPECT_EQ(text, vst.parameterText(Vst::ParamID(id), n))
+                << "parameter " << id << " at " << n;
         }
 }
 
 // ---- state -----------------------------------------------------------------------
 
-std::vector<std::uint8_t> chunkWith(std::array<double, 10> values, std::int32_t bypass, std::size_t size = 84)
+std::vector<std::uint8_t> chunkWith(std::array<double, 10> values, std::int32_t bypass,
+                                    std::size_t size = 84)
 {
     HostTest::StateChunk c;
     c.values = values;
@@ -312,7 +324,8 @@ TEST_F(ClapFixture, StateIsTheSameEightyFourBytes)
     ASSERT_EQ(bytes.size(), 84u);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 8),
               (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0x24, 0x40}));
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - 4, bytes.end()),
+              (std::vector<std::uint8_t>{0, 0, 0, 0}));
     EXPECT_TRUE(plug->load(bytes));
     EXPECT_EQ(plug->save(), bytes);
 }
@@ -321,13 +334,13 @@ struct StateRow
 {
     const char* name;
     std::vector<std::uint8_t> bytes;
-    std::size_t chunk;      // bytes per read
-    std::int64_t failAt;    // read error from this position, or -1
+    std::size_t chunk;   // bytes per read
+    std::int64_t failAt; // read error from this position, or -1
     bool ok;
-    double power;           // parameter 0 afterwards
-    double threshold;       // parameter 3 afterwards
-    double bypass;          // afterwards
-    std::size_t maxRead;    // the plugin reads no more than this
+    double power;        // parameter 0 afterwards
+    double threshold;    // parameter 3 afterwards
+    double bypass;       // afterwards
+    std::size_t maxRead; // the plugin reads no more than this
 };
 
 class ClapStateTest : public ClapFixture, public ::testing::WithParamInterface<StateRow>
@@ -361,14 +374,16 @@ INSTANTIATE_TEST_SUITE_P(
         StateRow{"Whole", chunkWith(kSet, 0), 1 << 20, -1, true, 20.0, -12.0, 0.0, 84},
         StateRow{"ByteByByte", chunkWith(kSet, 1), 1, -1, true, 20.0, -12.0, 1.0, 84},
         StateRow{"Empty", {}, 1 << 20, -1, false, 10.0, 0.0, 0.0, 0},
-        StateRow{"ParameterBlockOnly", chunkWith(kSet, 1, 80), 1 << 20, -1, false, 20.0, -12.0, 0.0, 80},
-        StateRow{"CutInsideTheBlock", chunkWith(kSet, 1, 20), 1 << 20, -1, false, 20.0, 0.0, 0.0, 20},
+        StateRow{"ParameterBlockOnly", chunkWith(kSet, 1, 80), 1 << 20, -1, false, 20.0, -12.0, 0.0,
+                 80},
+        StateRow{"CutInsideTheBlock", chunkWith(kSet, 1, 20), 1 << 20, -1, false, 20.0, 0.0, 0.0,
+                 20},
         StateRow{"Longer", chunkWith(kSet, 1, 200), 7, -1, true, 20.0, -12.0, 1.0, 84},
         StateRow{"ReadError", chunkWith(kSet, 1), 1 << 20, 30, false, 20.0, 0.0, 0.0, 30},
-        StateRow{"OutOfRange", chunkWith({500, 5, 30, 6, 4, -1, 0.2, 0.05, 3, 0.7}, 0), 1 << 20, -1, true,
-                 100.0, 0.0, 0.0, 84},
-        StateRow{"NaNKeepsTheValue", chunkWith({kNaN, 5, 30, kNaN, 4, -1, 0.2, 0.05, 3, 0.7}, 0), 1 << 20, -1,
-                 true, 10.0, 0.0, 0.0, 84},
+        StateRow{"OutOfRange", chunkWith({500, 5, 30, 6, 4, -1, 0.2, 0.05, 3, 0.7}, 0), 1 << 20, -1,
+                 true, 100.0, 0.0, 0.0, 84},
+        StateRow{"NaNKeepsTheValue", chunkWith({kNaN, 5, 30, kNaN, 4, -1, 0.2, 0.05, 3, 0.7}, 0),
+                 1 << 20, -1, true, 10.0, 0.0, 0.0, 84},
         StateRow{"BypassTwo", chunkWith(kSet, 2), 1 << 20, -1, true, 20.0, -12.0, 1.0, 84}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -384,7 +399,16 @@ struct Setting
 const Setting kSettings[] = {
     {"PresetZero", {}, false},
     {"Heavy",
-     {{0, 5.0}, {1, 1.0}, {2, 50.0}, {3, -30.0}, {4, 8.0}, {5, -1.0}, {6, 0.3}, {7, 0.05}, {8, 12.0}, {9, 0.8}},
+     {{0, 5.0},
+      {1, 1.0},
+      {2, 50.0},
+      {3, -30.0},
+      {4, 8.0},
+      {5, -1.0},
+      {6, 0.3},
+      {7, 0.05},
+      {8, 12.0},
+      {9, 0.8}},
      false},
     {"ParallelSoft", {{3, -20.0}, {5, -3.3}, {6, -0.4}, {9, 0.5}}, false},
     {"Bypassed", {{3, -30.0}, {8, 20.0}}, true},
@@ -404,10 +428,12 @@ TEST_P(ClapRenderTest, EqualsTheVst3RenderBitForBit)
     Vst3Host::HostApplication vstHost{"Orvo test host"};
     Vst3Host::PluginInstance vst(HostTest::sharedModule().factory(),
                                  HostTest::RawIds::asId(HostTest::RawIds::kPluginClass), &vstHost);
-    HostTest::BlockRunner runner(vst, doubles ? Vst::kSample64 : Vst::kSample32, 512, Vst::kOffline);
+    HostTest::BlockRunner runner(vst, doubles ? Vst::kSample64 : Vst::kSample32, 512,
+                                 Vst::kOffline);
     runner.start(512);
     for (const auto& [index, plain] : setting.values)
-        runner.change(Vst::ParamID(index), vst.controller()->plainParamToNormalized(Vst::ParamID(index), plain));
+        runner.change(Vst::ParamID(index),
+                      vst.controller()->plainParamToNormalized(Vst::ParamID(index), plain));
     if (setting.bypass)
         runner.change(HostTest::kBypassId, 1.0);
     const std::vector<double> expected = runner.render(input, blocks);
@@ -445,7 +471,8 @@ TEST_P(ClapRenderTest, EqualsTheVst3RenderBitForBit)
 
 INSTANTIATE_TEST_SUITE_P(Settings, ClapRenderTest,
                          ::testing::Combine(::testing::ValuesIn(kSettings), ::testing::Bool()),
-                         [](const auto& info) {
+                         [](const auto& info)
+                         {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "Sample64" : "Sample32");
                          });
@@ -480,7 +507,8 @@ TEST_F(ClapFixture, InPlaceBuffersRenderAsSeparateOnes)
     InputEvents none;
     for (std::size_t position = 0, k = 0; position < buffer.size(); ++k)
     {
-        const std::uint32_t n = std::uint32_t(std::min<std::size_t>(k % 2 == 0 ? 512 : 77, buffer.size() - position));
+        const std::uint32_t n =
+            std::uint32_t(std::min<std::size_t>(k % 2 == 0 ? 512 : 77, buffer.size() - position));
         channel = buffer.data() + position;
         port.data64 = &channel;
         p.frames_count = n;
@@ -556,7 +584,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BufferCase{"NoOutput", true, 100, true, false, true, CLAP_PROCESS_CONTINUE},
                       BufferCase{"NoEvents", true, 100, true, true, false, CLAP_PROCESS_CONTINUE},
                       BufferCase{"Empty", true, 0, true, true, true, CLAP_PROCESS_CONTINUE},
-                      BufferCase{"LongerThanActivated", true, 257, true, true, true, CLAP_PROCESS_ERROR},
+                      BufferCase{"LongerThanActivated", true, 257, true, true, true,
+                                 CLAP_PROCESS_ERROR},
                       BufferCase{"NotActive", false, 64, true, true, true, CLAP_PROCESS_ERROR}),
     [](const auto& info) { return std::string(info.param.name); });
 

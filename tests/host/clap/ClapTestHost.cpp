@@ -18,7 +18,8 @@ ClapModule::ClapModule(const std::string& path)
     if (entry_ == nullptr || !clap_version_is_compatible(entry_->clap_version) ||
         !entry_->init(path.c_str()))
         throw std::runtime_error("no usable clap_entry in " + path);
-    factory_ = static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    factory_ =
+        static_cast<const clap_plugin_factory_t*>(entry_->get_factory(CLAP_PLUGIN_FACTORY_ID));
     if (factory_ == nullptr)
         throw std::runtime_error("no plugin factory in " + path);
 }
@@ -255,7 +256,8 @@ clap_process_status ClapInstance::process(const double* in, double* out, std::ui
     return status;
 }
 
-std::vector<double> ClapInstance::render(const std::vector<double>& in, const std::vector<int>& blockSizes,
+std::vector<double> ClapInstance::render(const std::vector<double>& in,
+                                         const std::vector<int>& blockSizes,
                                          const InputEvents& firstBlockEvents)
 {
     std::vector<double> out(in.size(), 0.0);
@@ -290,7 +292,8 @@ struct WriteTarget
     std::vector<std::uint8_t> bytes;
 };
 
-std::int64_t ORVO_CLAP_ABI writeBytes(const clap_ostream_t* stream, const void* buffer, std::uint64_t size)
+std::int64_t ORVO_CLAP_ABI writeBytes(const clap_ostream_t* stream, const void* buffer,
+                                      std::uint64_t size)
 {
     auto* target = static_cast<WriteTarget*>(stream->ctx);
     const auto* b = static_cast<const std::uint8_t*>(buffer);
@@ -313,7 +316,8 @@ std::int64_t ORVO_CLAP_ABI readBytes(const clap_istream_t* stream, void* buffer,
     auto* source = static_cast<ReadSource*>(stream->ctx);
     if (source->failAt >= 0 && source->position >= static_cast<std::size_t>(source->failAt))
         return -1;
-    std::size_t n = std::min<std::size_t>(std::size_t(size), source->bytes->size() - source->position);
+    std::size_t n =
+        std::min<std::size_t>(std::size_t(size), source->bytes->size() - source->position);
     n = std::min(n, source->chunk);
     if (source->failAt >= 0)
         n = std::min(n, static_cast<std::size_t>(source->failAt) - source->position);
@@ -334,8 +338,8 @@ std::vector<std::uint8_t> ClapInstance::save() const
     return target.bytes;
 }
 
-bool ClapInstance::load(const std::vector<std::uint8_t>& bytes, std::size_t chunk, std::int64_t failAt,
-                        std::size_t* bytesRead) const
+bool ClapInstance::load(const std::vector<std::uint8_t>& bytes, std::size_t chunk,
+                        std::int64_t failAt, std::size_t* bytesRead) const
 {
     ReadSource source{&bytes, 0, chunk, failAt};
     clap_istream_t stream{&source, &readBytes};

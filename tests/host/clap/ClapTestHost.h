@@ -49,7 +49,8 @@ public:
 
 private:
     static std::uint32_t ORVO_CLAP_ABI size(const clap_input_events_t* list);
-    static const clap_event_header_t* ORVO_CLAP_ABI get(const clap_input_events_t* list, std::uint32_t i);
+    static const clap_event_header_t* ORVO_CLAP_ABI get(const clap_input_events_t* list,
+                                                        std::uint32_t i);
     std::vector<clap_event_param_value_t> events_;
     clap_input_events_t list_{};
 };
@@ -69,7 +70,8 @@ public:
     std::vector<Event> events;
 
 private:
-    static bool ORVO_CLAP_ABI tryPush(const clap_output_events_t* list, const clap_event_header_t* e);
+    static bool ORVO_CLAP_ABI tryPush(const clap_output_events_t* list,
+                                      const clap_event_header_t* e);
     clap_output_events_t list_{};
 };
 
@@ -83,9 +85,9 @@ public:
 
     int flushRequests = 0;
     int rescans = 0;
-    std::vector<clap_id> timers;      // registered, not yet unregistered
-    std::vector<int> fds;             // registered, not yet unregistered
-    bool offerGuiSupport = true;      // timer-support and posix-fd-support
+    std::vector<clap_id> timers; // registered, not yet unregistered
+    std::vector<int> fds;        // registered, not yet unregistered
+    bool offerGuiSupport = true; // timer-support and posix-fd-support
 
 private:
     static const TestHost& self(const clap_host_t* host);
@@ -98,7 +100,10 @@ private:
     static bool ORVO_CLAP_ABI registerTimer(const clap_host_t* host, std::uint32_t ms, clap_id* id);
     static bool ORVO_CLAP_ABI unregisterTimer(const clap_host_t* host, clap_id id);
     static bool ORVO_CLAP_ABI registerFd(const clap_host_t* host, int fd, clap_posix_fd_flags_t);
-    static bool ORVO_CLAP_ABI modifyFd(const clap_host_t*, int, clap_posix_fd_flags_t) { return true; }
+    static bool ORVO_CLAP_ABI modifyFd(const clap_host_t*, int, clap_posix_fd_flags_t)
+    {
+        return true;
+    }
     static bool ORVO_CLAP_ABI unregisterFd(const clap_host_t* host, int fd);
 
     clap_host_t host_{};
@@ -119,8 +124,7 @@ public:
     ClapInstance& operator=(const ClapInstance&) = delete;
 
     const clap_plugin_t* plugin() const { return plugin_; }
-    template <typename Ext>
-    const Ext* extension(const char* id) const
+    template <typename Ext> const Ext* extension(const char* id) const
     {
         return static_cast<const Ext*>(plugin_->get_extension(plugin_, id));
     }

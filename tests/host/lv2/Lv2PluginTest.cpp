@@ -17,8 +17,8 @@
 #include <sndfile.h>
 
 #include <dlfcn.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -48,10 +48,12 @@ class BundleFolder
 {
 public:
     BundleFolder()
-        : dir_(std::filesystem::temp_directory_path() / ("orvo-lv2-test-" + std::to_string(::getpid())))
+        : dir_(std::filesystem::temp_directory_path() /
+               ("orvo-lv2-test-" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(dir_);
-        std::filesystem::create_directory_symlink(ORVO_LV2_BUNDLE, dir_ / "OrvoVedidizOredevodur.lv2");
+        std::filesystem::create_directory_symlink(ORVO_LV2_BUNDLE,
+                                                  dir_ / "OrvoVedidizOredevodur.lv2");
     }
     ~BundleFolder()
     {
@@ -102,9 +104,10 @@ std::vector<float> testSignal(std::size_t n)
     {
         state = state * 1664525u + 1013904223u;
         const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.02;
-        const double level =
-            std::pow(10.0, -2.0 * (0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * double(i) / 7000.0)));
-        x[i] = static_cast<float>(level * std::sin(2.0 * std::numbers::pi * 441.0 * double(i) / 44100.0) + noise);
+        const double level = std::pow(
+            10.0, -2.0 * (0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * double(i) / 7000.0)));
+        x[i] = static_cast<float>(
+            level * std::sin(2.0 * std::numbers::pi * 441.0 * double(i) / 44100.0) + noise);
     }
     return x;
 }
@@ -143,13 +146,22 @@ struct Setting
     bool bypass;
 };
 
-const char* const kSymbols[10] = {"power", "attack", "release", "threshold", "slope",
-                                  "softness", "color", "quality", "makeup_gain", "dry_wet"};
+const char* const kSymbols[10] = {"power",    "attack", "release", "threshold",   "slope",
+                                  "softness", "color",  "quality", "makeup_gain", "dry_wet"};
 
 const Setting kSettings[] = {
     {"PresetZero", {}, false},
     {"Heavy",
-     {{0, 5.0}, {1, 1.0}, {2, 50.0}, {3, -30.0}, {4, 8.0}, {5, -1.0}, {6, 0.3}, {7, 0.05}, {8, 12.0}, {9, 0.8}},
+     {{0, 5.0},
+      {1, 1.0},
+      {2, 50.0},
+      {3, -30.0},
+      {4, 8.0},
+      {5, -1.0},
+      {6, 0.3},
+      {7, 0.05},
+      {8, 12.0},
+      {9, 0.8}},
      false},
     {"ParallelSoft", {{3, -20.0}, {5, -3.3}, {6, -0.4}, {9, 0.5}}, false},
     {"Bypassed", {{3, -30.0}, {8, 20.0}}, true},
@@ -164,7 +176,8 @@ std::vector<float> vst3Render(const Setting& setting, const std::vector<float>& 
     HostTest::BlockRunner runner(vst, Vst::kSample32, 512, Vst::kOffline);
     runner.start(512);
     for (const auto& [index, plain] : setting.values)
-        runner.change(Vst::ParamID(index), vst.controller()->plainParamToNormalized(Vst::ParamID(index), plain));
+        runner.change(Vst::ParamID(index),
+                      vst.controller()->plainParamToNormalized(Vst::ParamID(index), plain));
     if (setting.bypass)
         runner.change(HostTest::kBypassId, 1.0);
     const std::vector<double> in(input.begin(), input.end());
@@ -179,7 +192,8 @@ class Lv2ApplyTest : public ::testing::TestWithParam<Setting>
 TEST_P(Lv2ApplyTest, RendersTheVst3RenderBitForBit)
 {
     if (!haveProgram("lv2apply"))
-        GTEST_SKIP() << "lv2apply (lilv-utils) is not installed, or the module has a sanitizer runtime";
+        GTEST_SKIP()
+            << "lv2apply (lilv-utils) is not installed, or the module has a sanitizer runtime";
     const Setting& setting = GetParam();
     const std::vector<float> input = testSignal(20000);
     const std::string dir = lv2Path();
@@ -222,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, Lv2ApplyTest, ::testing::ValuesIn(kSettings),
 TEST(Lv2InfoTest, ListsThePluginItsPortsAndBothPresets)
 {
     if (!haveProgram("lv2info"))
-        GTEST_SKIP() << "lv2info (lilv-utils) is not installed, or the module has a sanitizer runtime";
+        GTEST_SKIP()
+            << "lv2info (lilv-utils) is not installed, or the module has a sanitizer runtime";
     const std::string info = run("LV2_PATH='" + lv2Path() + "' lv2info " + kUri + " 2>/dev/null");
     EXPECT_NE(info.find("Serial Compression"), std::string::npos) << info;
     EXPECT_NE(info.find("Parallel Compression"), std::string::npos) << info;
@@ -230,7 +245,8 @@ TEST(Lv2InfoTest, ListsThePluginItsPortsAndBothPresets)
     EXPECT_NE(info.find("state#interface"), std::string::npos) << info;
     EXPECT_NE(info.find("Has latency:       no"), std::string::npos) << info;
     for (const char* symbol : kSymbols)
-        EXPECT_NE(info.find(std::string("Symbol:      ") + symbol + "\n"), std::string::npos) << symbol;
+        EXPECT_NE(info.find(std::string("Symbol:      ") + symbol + "\n"), std::string::npos)
+            << symbol;
     EXPECT_NE(info.find("http://lv2plug.in/ns/lv2core#enabled"), std::string::npos);
 }
 
@@ -269,7 +285,8 @@ protected:
     {
         handle = dlopen(ORVO_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
-        auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2_descriptor"));
+        auto entry =
+            reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2_descriptor"));
         ASSERT_NE(entry, nullptr);
         descriptor = entry(0);
         ASSERT_NE(descriptor, nullptr);
@@ -278,7 +295,8 @@ protected:
         const LV2_Feature* features[] = {map.feature(), nullptr};
         instance = descriptor->instantiate(descriptor, 44100.0, ORVO_LV2_BUNDLE, features);
         ASSERT_NE(instance, nullptr);
-        state = static_cast<const LV2_State_Interface*>(descriptor->extension_data(LV2_STATE__interface));
+        state = static_cast<const LV2_State_Interface*>(
+            descriptor->extension_data(LV2_STATE__interface));
         ASSERT_NE(state, nullptr);
         controls = {10.0f, 10.0f, 10.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.01f, 0.0f, 1.0f};
         enabled = 1.0f;
@@ -304,11 +322,12 @@ protected:
     std::vector<std::uint8_t> save()
     {
         saved.clear();
-        EXPECT_EQ(state->save(instance, &store, this, LV2_STATE_IS_POD, nullptr), LV2_STATE_SUCCESS);
+        EXPECT_EQ(state->save(instance, &store, this, LV2_STATE_IS_POD, nullptr),
+                  LV2_STATE_SUCCESS);
         return saved;
     }
-    LV2_State_Status restore(const std::vector<std::uint8_t>& bytes, const char* type = LV2_ATOM__Chunk,
-                             bool present = true)
+    LV2_State_Status restore(const std::vector<std::uint8_t>& bytes,
+                             const char* type = LV2_ATOM__Chunk, bool present = true)
     {
         restoreBytes = bytes;
         restoreType = map.map(type);
@@ -316,19 +335,21 @@ protected:
         return state->restore(instance, &retrieve, this, 0, nullptr);
     }
 
-    static LV2_State_Status store(LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
-                                  uint32_t flags)
+    static LV2_State_Status store(LV2_State_Handle h, uint32_t key, const void* value, size_t size,
+                                  uint32_t type, uint32_t flags)
     {
         auto* self = static_cast<Lv2Binary*>(h);
         EXPECT_EQ(type, self->map.map(LV2_ATOM__Chunk));
-        EXPECT_EQ(key, self->map.map("https://orvo-audio.example/plugins/OrvoVedidizOredevodur#state"));
+        EXPECT_EQ(key,
+                  self->map.map("https://orvo-audio.example/plugins/OrvoVedidizOredevodur#state"));
         EXPECT_TRUE(flags & LV2_STATE_IS_POD);
         EXPECT_TRUE(flags & LV2_STATE_IS_PORTABLE);
         const auto* b = static_cast<const std::uint8_t*>(value);
         self->saved.assign(b, b + size);
         return LV2_STATE_SUCCESS;
     }
-    static const void* retrieve(LV2_State_Handle h, uint32_t, size_t* size, uint32_t* type, uint32_t* flags)
+    static const void* retrieve(LV2_State_Handle h, uint32_t, size_t* size, uint32_t* type,
+                                uint32_t* flags)
     {
         auto* self = static_cast<Lv2Binary*>(h);
         if (!self->restorePresent)
@@ -443,7 +464,8 @@ TEST_F(Lv2Binary, ThePresetFilesValuesThroughFloatPortsRunTheVst3Presets)
         runner.run(16);
         Vst3Host::MemoryStream vstState;
         ASSERT_EQ(vst.controller()->getState(&vstState), Vst::kResultOk);
-        EXPECT_EQ(save(), vstState.bytes()) << "preset " << k << " runs the same doubles in both formats";
+        EXPECT_EQ(save(), vstState.bytes())
+            << "preset " << k << " runs the same doubles in both formats";
     }
 }
 

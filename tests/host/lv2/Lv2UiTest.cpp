@@ -37,13 +37,16 @@ protected:
             GTEST_SKIP() << "no Xvfb";
         library = dlopen(ORVO_LV2_UI_BINARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2ui_descriptor"));
+        auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(
+            dlsym(library, "lv2ui_descriptor"));
         ASSERT_NE(entry, nullptr);
         descriptor = entry(0);
         ASSERT_NE(descriptor, nullptr);
         EXPECT_EQ(entry(1), nullptr);
-        EXPECT_STREQ(descriptor->URI, "https://orvo-audio.example/plugins/OrvoVedidizOredevodur#ui");
-        idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+        EXPECT_STREQ(descriptor->URI,
+                     "https://orvo-audio.example/plugins/OrvoVedidizOredevodur#ui");
+        idle = static_cast<const LV2UI_Idle_Interface*>(
+            descriptor->extension_data(LV2_UI__idleInterface));
         ASSERT_NE(idle, nullptr);
         resize.handle = this;
         resize.ui_resize = &onResize;
@@ -65,8 +68,8 @@ protected:
         LV2_Feature resizeFeature{LV2_UI__resize, &resize};
         const LV2_Feature* withAll[] = {&parentFeature, &resizeFeature, nullptr};
         const LV2_Feature* without[] = {&resizeFeature, nullptr};
-        return descriptor->instantiate(descriptor, kUri, ORVO_LV2_BUNDLE, &writeThunk, this, &widget,
-                                       withParent ? withAll : without);
+        return descriptor->instantiate(descriptor, kUri, ORVO_LV2_BUNDLE, &writeThunk, this,
+                                       &widget, withParent ? withAll : without);
     }
     void pump(int rounds = 5)
     {
@@ -77,8 +80,8 @@ protected:
         }
     }
 
-    static void writeThunk(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format,
-                           const void* buffer)
+    static void writeThunk(LV2UI_Controller controller, uint32_t port, uint32_t size,
+                           uint32_t format, const void* buffer)
     {
         auto* self = static_cast<Lv2UiTest*>(controller);
         EXPECT_EQ(size, sizeof(float));
@@ -110,8 +113,8 @@ protected:
 TEST_F(Lv2UiTest, OpensInTheHostsWindowAndRunsOnIdle)
 {
     EXPECT_EQ(open(false), nullptr) << "no ui:parent, no editor";
-    EXPECT_EQ(descriptor->instantiate(descriptor, "urn:other", ORVO_LV2_BUNDLE, &writeThunk, this, &widget,
-                                      nullptr),
+    EXPECT_EQ(descriptor->instantiate(descriptor, "urn:other", ORVO_LV2_BUNDLE, &writeThunk, this,
+                                      &widget, nullptr),
               nullptr);
     ui = open();
     ASSERT_NE(ui, nullptr);
@@ -138,7 +141,7 @@ TEST_F(Lv2UiTest, KnobsFollowPortEventsAndWriteTheirPorts)
     const float power = 50.0f;
     descriptor->port_event(ui, 2, sizeof power, 0, &power);
     const float junk = 1.0f;
-    descriptor->port_event(ui, 2, sizeof junk, 1, &junk); // not a float value: ignored
+    descriptor->port_event(ui, 2, sizeof junk, 1, &junk);  // not a float value: ignored
     descriptor->port_event(ui, 99, sizeof junk, 0, &junk); // no such port: ignored
     pump();
     x->dragKnob(editor, 0, 30);

@@ -18,7 +18,8 @@ namespace Orvo
 namespace
 {
 
-constexpr IPlugConfig kConfig{.effectName = "Probe", .channelIOs = "1-1", .numParams = 2, .numPresets = 0};
+constexpr IPlugConfig kConfig{
+    .effectName = "Probe", .channelIOs = "1-1", .numParams = 2, .numPresets = 0};
 
 class TwoParamPlug : public IPlugBase
 {
@@ -68,7 +69,8 @@ TEST_P(StateChunkTest, ReadsWhatArrives)
     const Row& row = GetParam();
     TwoParamPlug plug;
     EXPECT_EQ(StateChunk::size(plug), 20);
-    EXPECT_EQ(StateChunk::read(plug, row.bytes.empty() ? nullptr : row.bytes.data(), row.size), row.whole);
+    EXPECT_EQ(StateChunk::read(plug, row.bytes.empty() ? nullptr : row.bytes.data(), row.size),
+              row.whole);
     EXPECT_EQ(plug.getParam(0)->value(), row.a);
     EXPECT_EQ(plug.getParam(1)->value(), row.b);
     EXPECT_EQ(plug.isBypassed(), row.bypassed);
@@ -104,10 +106,10 @@ TEST(ValueTextTest, ReadsADecimalAtTheStartAndNothingElse)
         bool ok;
         double value;
     };
-    const Case cases[] = {{"25.0", true, 25.0},  {"  -3.5 dB", true, -3.5}, {"+.5", true, 0.5},
-                          {".5x", true, 0.5},    {"1e2", true, 100.0},      {"0x10", false, 0},
-                          {"inf", false, 0},     {"nan", false, 0},         {"1e999", false, 0},
-                          {"", false, 0},        {"-", false, 0},           {".", false, 0},
+    const Case cases[] = {{"25.0", true, 25.0}, {"  -3.5 dB", true, -3.5}, {"+.5", true, 0.5},
+                          {".5x", true, 0.5},   {"1e2", true, 100.0},      {"0x10", false, 0},
+                          {"inf", false, 0},    {"nan", false, 0},         {"1e999", false, 0},
+                          {"", false, 0},       {"-", false, 0},           {".", false, 0},
                           {nullptr, false, 0}};
     for (const Case& c : cases)
     {
