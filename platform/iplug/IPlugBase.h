@@ -45,6 +45,10 @@ public:
     // Blocks until background work started by parameter changes has finished.
     // Never on the audio thread in real-time processing. any thread but audio
     virtual void waitForSettledState() {}
+    // Offline processing, before each block (plugin lock held): brings background work to a
+    // point that depends only on the blocks and changes so far, never on how fast that work
+    // runs, waiting where needed. By default it waits for everything. Never in real time.
+    virtual void settleForOfflineBlock() { waitForSettledState(); }
 
     // Notifications of editor edits to the host; the format adapter overrides
     // them, by default they go nowhere. main thread

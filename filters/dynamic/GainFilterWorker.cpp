@@ -1,0 +1,159 @@
+#include "filters/dynamic/GainFilterWorker.h"
+
+namespace Orvo {
+
+GainFilterWorker& GainFilterWorker::instance()
+{
+    // Destroyed when the module is unloaded; by then the last gain computer has joined the
+    // thread (the destructor below only matters for instances a host never released).
+    static GainFilterWorker worker;
+    return worker;
+}
+
+GainFilterWorker::~GainFilterWorker()
+{
+    if (thread.joinable())
+    {
+        stopRequested.store(true, std::memory_order_release);
+        wake();
+        thread.join();
+    }
+}
+
+void GainFilterWorker::attach(Client& client)
+{
+    std::lock_guard<std::mutex> serial(lifecycle);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        client.next = first;
+        client.previous = nullptr;
+        if (first != nullptr)
+        {
+            first->previous = &client;
+        }
+        first = &client;
+        client.busy = false;
+        client.seenCount = client.requests->load(std::memory_order_relaxed);
+        client.changedAt = std::chrono::steady_clock::now();
+    }
+    if (!thread.joinable())
+    {
+        stopRequested.store(false, std::memory_order_relaxed);
+        thread = std::thread([this] { run(); });
+    }
+}
+
+void GainFilterWorker::detach(Client& client)
+{
+    std::lock_guard<std::mutex> serial(lifecycle);
+    bool last = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        passEnded.wait(lock, [&] { return !client.busy; });
+        if (client.previous != nullptr)
+        {
+            client.previous->next = client.next;
+        }
+        else
+        {
+            first = client.next;
+        }
+        if (client.next != nullptr)
+        {
+            client.next->previous = client.previous;
+        }
+        client.next = client.previous = nullptr;
+        last = first == nullptr;
+    }
+    if (last && thread.joinable())
+    {
+        stopRequested.store(true, std::memory_order_release);
+        wake();
+        thread.join();
+    }
+}
+
+void GainFilterWorker::wake() noexcept
+{
+    wakeWord.fetch_add(1, std::memory_order_release);
+    wakeWord.notify_all();
+}
+
+GainFilterWorker::Client* GainFilterWorker::pick(std::chrono::steady_clock::time_point now,
+                                                 bool& waiting)
+{
+    Client* chosen = nullptr;
+    bool chosenUrgent = false;
+    waiting = false;
+    for (Client* c = first; c != nullptr; c = c->next)
+    {
+        const std::uint32_t flags = c->flags->load(std::memory_order_acquire);
+        if ((flags & kPending) == 0)
+        {
+            continue;
+        }
+        const std::uint32_t count = c->requests->load(std::memory_order_relaxed);
+        if (count != c->seenCount)
+        {
+            c->seenCount = count;
+            c->changedAt = now;
+        }
+        const bool urgent = (flags & kUrgent) != 0;
+        if (!urgent && now - c->changedAt < kQuietPeriod)
+        {
+            waiting = true;
+            continue;
+        }
+        if (chosen == nullptr || (urgent && !chosenUrgent) ||
+            (urgent == chosenUrgent && c->changedAt < chosen->changedAt))
+        {
+            chosen = c;
+            chosenUrgent = urgent;
+        }
+    }
+    return chosen;
+}
+
+void GainFilterWorker::run()
+{
+    for (;;)
+    {
+        // Read before looking at the clients: a request made after this changes the word, so
+        // the wait below cannot miss it.
+        const std::uint32_t seen = wakeWord.load(std::memory_order_acquire);
+        if (stopRequested.load(std::memory_order_acquire))
+        {
+            return;
+        }
+        bool waiting = false;
+        Client* chosen = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            chosen = pick(std::chrono::steady_clock::now(), waiting);
+            if (chosen != nullptr)
+            {
+                chosen->busy = true;
+            }
+        }
+        if (chosen != nullptr)
+        {
+            chosen->runPass(chosen->owner);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                chosen->busy = false;
+            }
+            passEnded.notify_all();
+            continue;
+        }
+        if (waiting)
+        {
+            // Settings still moving somewhere: look again shortly (a waiter or a new request
+            // is noticed at the next look).
+            std::this_thread::sleep_for(kPollInterval);
+            continue;
+        }
+        wakeWord.wait(seen, std::memory_order_acquire);
+    }
+}
+
+} // namespace Orvo
