@@ -2,6 +2,7 @@
 
 #include "filters/core/TypedBaseFilter.h"
 #include "filters/dynamic/GainFilterWorker.h"
+#include "platform/sync/AddressWait.h"
 
 #include <atomic>
 #include <cstdint>
@@ -223,7 +224,7 @@ void GainFilter<SampleType>::waitForTable()
     state = rebuildState.load(std::memory_order_acquire);
     while ((state & kRebuilding) != 0 && (state & kStopWorker) == 0)
     {
-        rebuildState.wait(state, std::memory_order_acquire);
+        orvo::sync::waitWhileEqual(rebuildState, state);
         state = rebuildState.load(std::memory_order_acquire);
     }
 }
@@ -363,7 +364,7 @@ void GainFilter<SampleType>::rebuildTable()
                                                         std::memory_order_release,
                                                         std::memory_order_relaxed))
             {
-                rebuildState.notify_all(); // wakes waitForTable
+                orvo::sync::wakeAll(rebuildState); // wakes waitForTable
                 return;
             }
         }
@@ -397,7 +398,7 @@ void GainFilter<SampleType>::rebuildPass()
                                                std::memory_order_release,
                                                std::memory_order_relaxed))
         {
-            rebuildState.notify_all(); // wakes waitForTable
+            orvo::sync::wakeAll(rebuildState); // wakes waitForTable
             return;
         }
     }
@@ -431,7 +432,7 @@ void GainFilter<SampleType>::stopTableWorker()
         return;
     }
     rebuildState.fetch_or(kStopWorker, std::memory_order_acq_rel);
-    rebuildState.notify_all();
+    orvo::sync::wakeAll(rebuildState);
     GainFilterWorker::instance().detach(workerClient);
     attached = false;
 }

@@ -1,5 +1,7 @@
 #include "filters/dynamic/GainFilterWorker.h"
 
+#include "platform/sync/AddressWait.h"
+
 namespace Orvo {
 
 GainFilterWorker& GainFilterWorker::instance()
@@ -76,7 +78,7 @@ void GainFilterWorker::detach(Client& client)
 void GainFilterWorker::wake() noexcept
 {
     wakeWord.fetch_add(1, std::memory_order_release);
-    wakeWord.notify_all();
+    orvo::sync::wakeAll(wakeWord);
 }
 
 GainFilterWorker::Client* GainFilterWorker::pick(std::chrono::steady_clock::time_point now,
@@ -152,7 +154,7 @@ void GainFilterWorker::run()
             std::this_thread::sleep_for(kPollInterval);
             continue;
         }
-        wakeWord.wait(seen, std::memory_order_acquire);
+        orvo::sync::waitWhileEqual(wakeWord, seen);
     }
 }
 
