@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <stdexcept>
 
 namespace Orvo
@@ -26,11 +29,46 @@ bool endsWithPng(const char* name)
            std::tolower(static_cast<unsigned char>(tail[2])) == 'g';
 }
 
+// The module's decoded images, by resource finder and id: each is decoded by
+// the first editor that loads it and then shared read-only by all of them
+// for the module's lifetime. A resource that does not decode is not kept.
+std::shared_ptr<const RgbaImage> sharedImage(IGraphics::ResourceFinder finder, int id,
+                                             std::span<const uint8_t> bytes)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<IGraphics::ResourceFinder, int>, std::shared_ptr<const RgbaImage>>
+        images;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<const RgbaImage>& image = images[{finder, id}];
+    if (!image)
+    {
+        try
+        {
+            image = std::make_shared<const RgbaImage>(decodePng(bytes));
+        }
+        catch (const std::runtime_error&)
+        {
+            images.erase({finder, id});
+            return {};
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 IGraphics::IGraphics(IPlugBase& plug, int width, int height, ResourceFinder findResource)
-    : plug_(plug), findResource_(findResource), canvas_(width, height, kColorBlack)
+    : plug_(plug), findResource_(findResource), width_(width), height_(height)
 {
+    if (width < 0 || height < 0)
+        throw std::invalid_argument("image size must not be negative");
+}
+
+Canvas& IGraphics::canvas() const
+{
+    if (canvas_.width() != width_ || canvas_.height() != height_)
+        canvas_ = Canvas(width_, height_, kColorBlack);
+    return canvas_;
 }
 
 IGraphics::~IGraphics() = default;
@@ -56,11 +94,8 @@ IBitmap IGraphics::loadImage(int id, const char* name, int frameCount)
             images_.erase(id);
             return {};
         }
-        try
-        {
-            image = std::make_shared<const RgbaImage>(decodePng(bytes));
-        }
-        catch (const std::runtime_error&)
+        image = sharedImage(findResource_, id, bytes);
+        if (!image)
         {
             // A damaged image must not take the host down with the editor.
             images_.erase(id);
@@ -117,6 +152,7 @@ IRect IGraphics::draw()
     for (const auto& c : controls_)
         if (c->takeDirty())
             region = region.unite(c->rect());
+    Canvas& canvas_ = canvas();
     region = region.intersect(canvas_.bounds());
     if (region.empty())
         return {};
@@ -148,7 +184,7 @@ void IGraphics::setAllDirty()
 
 void IGraphics::savePng(const std::string& path) const
 {
-    canvas_.savePng(path);
+    canvas().savePng(path);
 }
 
 bool IGraphics::onMouseDown(int x, int y, const IMouseMod& mod)
