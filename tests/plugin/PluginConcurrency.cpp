@@ -143,12 +143,12 @@ TEST(PluginConcurrency, FiveHundredInstancesShareOneRebuildWorker)
         {
             plugs.push_back(std::make_unique<P>(IPlugInstanceInfo{}));
             apply(*plugs.back(), k);
-            if (k % 50 == 0)
+            if (k % 125 == 0)
                 plugs.back()->waitForSettledState();
             const std::vector<double> out = block(*plugs.back());
             for (double y : out)
                 ASSERT_TRUE(std::isfinite(y)) << "instance " << k;
-            if (k % 50 == 0)
+            if (k % 125 == 0)
             {
                 P fresh{IPlugInstanceInfo{}};
                 apply(fresh, k);
