@@ -2,6 +2,8 @@
 
 #include "platform/sync/AddressWait.h"
 
+#include <algorithm>
+
 namespace Orvo {
 
 GainFilterWorker& GainFilterWorker::instance()
@@ -12,13 +14,21 @@ GainFilterWorker& GainFilterWorker::instance()
     return worker;
 }
 
+unsigned GainFilterWorker::poolSize()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores / 4, 1u, 4u);
+}
+
 GainFilterWorker::~GainFilterWorker()
 {
-    if (thread.joinable())
+    if (!threads.empty())
     {
         stopRequested.store(true, std::memory_order_release);
         wake();
-        thread.join();
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
     }
 }
 
@@ -38,10 +48,13 @@ void GainFilterWorker::attach(Client& client)
         client.seenCount = client.requests->load(std::memory_order_relaxed);
         client.changedAt = std::chrono::steady_clock::now();
     }
-    if (!thread.joinable())
+    if (threads.empty())
     {
         stopRequested.store(false, std::memory_order_relaxed);
-        thread = std::thread([this] { run(); });
+        const unsigned count = poolSize();
+        threads.reserve(count);
+        for (unsigned i = 0; i < count; ++i)
+            threads.emplace_back([this] { run(); });
     }
 }
 
@@ -67,11 +80,13 @@ void GainFilterWorker::detach(Client& client)
         client.next = client.previous = nullptr;
         last = first == nullptr;
     }
-    if (last && thread.joinable())
+    if (last && !threads.empty())
     {
         stopRequested.store(true, std::memory_order_release);
         wake();
-        thread.join();
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
     }
 }
 
@@ -90,7 +105,7 @@ GainFilterWorker::Client* GainFilterWorker::pick(std::chrono::steady_clock::time
     for (Client* c = first; c != nullptr; c = c->next)
     {
         const std::uint32_t flags = c->flags->load(std::memory_order_acquire);
-        if ((flags & kPending) == 0)
+        if ((flags & kPending) == 0 || c->busy)
         {
             continue;
         }

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Orvo {
 
-// The table rebuilds of every gain computer of the module, on one shared thread. It starts with
-// the first gain computer and is joined when the last one goes, so the module never leaves a
-// thread running once its instances are gone.
+// The table rebuilds of every gain computer of the module, on a small pool of threads shared by
+// all of them (a quarter of the machine's cores, 1 to 4, whatever the number of instances). The
+// pool starts with the first gain computer and is joined when the last one goes, so the module
+// never leaves a thread running once its instances are gone. Each gain computer is rebuilt by
+// one thread at a time.
 //
 // When a rebuild starts: a gain computer asks for one whenever a curve setting changes; the
 // worker starts it once the settings have been left alone for kQuietPeriod (so automation that
@@ -51,10 +54,13 @@ public:
     // The module's worker.
     static GainFilterWorker& instance();
 
-    // main thread: registers a gain computer, starting the thread if it is the first.
+    // Threads of the pool on this machine.
+    static unsigned poolSize();
+
+    // main thread: registers a gain computer, starting the pool if it is the first.
     void attach(Client& client);
     // main thread: unregisters it; returns once no pass of it runs. The caller has already set
-    // its stop flag, so a running pass ends within one entry. Joins the thread after the last.
+    // its stop flag, so a running pass ends within one entry. Joins the pool after the last.
     void detach(Client& client);
     // Any thread, the audio thread included: no lock, no allocation, a single wake.
     void wake() noexcept;
@@ -74,7 +80,7 @@ private:
     Client* first = nullptr;
     std::atomic<std::uint32_t> wakeWord{0};
     std::atomic<bool> stopRequested{false};
-    std::thread thread;
+    std::vector<std::thread> threads;
 };
 
 } // namespace Orvo
