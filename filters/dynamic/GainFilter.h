@@ -18,7 +18,7 @@ namespace Orvo {
 // table is complete the audio thread evaluates the curve directly, so gains are never taken
 // from a half-built table and the setter never waits.
 //
-// The rebuilds of all gain computers of the module run on one shared worker (GainFilterWorker),
+// The rebuilds of all gain computers of the module run on one small shared pool (GainFilterWorker),
 // which starts a rebuild once the curve settings have been left alone for a short while: while
 // a curve setting is automated the table is not rebuilt over and over, the curve is computed
 // directly, and the table takes over shortly after the last change.

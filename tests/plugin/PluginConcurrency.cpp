@@ -98,10 +98,10 @@ int threadCount()
 
 // 500 instances, each with curve settings of its own, a block processed in
 // each and all destroyed again, most of them with their rebuild still pending
-// or running on the module's one worker: the thread count stays put, every
+// or running on the module's rebuild pool: the thread count stays put, every
 // output is finite, and a waited-for table gives the same block as a fresh
 // instance of the same settings that waited too.
-TEST(PluginConcurrency, FiveHundredInstancesShareOneRebuildWorker)
+TEST(PluginConcurrency, FiveHundredInstancesShareTheModulesRebuildPool)
 {
     using P = OrvoVedidizOredevodur;
     constexpr int kInstances = 500;
@@ -132,7 +132,7 @@ TEST(PluginConcurrency, FiveHundredInstancesShareOneRebuildWorker)
         return out;
     };
 
-    // With one instance the module's worker runs (and any thread a sanitizer
+    // With one instance the module's rebuild pool runs (and any thread a sanitizer
     // adds has started): the count with 100 alive must be the same.
     auto keeper = std::make_unique<P>(IPlugInstanceInfo{});
     const int threads = threadCount();
@@ -158,7 +158,7 @@ TEST(PluginConcurrency, FiveHundredInstancesShareOneRebuildWorker)
         }
         if (threads > 0)
         {
-            EXPECT_EQ(threadCount(), threads) << "one worker for all instances";
+            EXPECT_EQ(threadCount(), threads) << "one pool for all instances";
         }
         plugs.clear(); // most with a rebuild pending or in flight
     }
