@@ -44,10 +44,12 @@ public:
 
     IPlugBase& plug() { return plug_; }
 
-    // Images: the resource id is decoded once per module (the first editor
-    // that loads it) and shared read-only by every record and every editor. Only names ending in "png" (any case) are loaded; a name of
-    // another kind, an unknown id or undecodable data give an empty record,
-    // which draws nothing. main thread
+    // Images: loading reads only the PNG's size; the resource id is decoded
+    // once per module, when an editor first draws it, and shared read-only by
+    // every record and every editor. Only names ending in "png" (any case) are
+    // loaded; a name of another kind, an unknown id or data that is no PNG
+    // give an empty record, and so does a PNG that does not decode once it is
+    // asked for; an empty record draws nothing. main thread
     IBitmap loadImage(int id, const char* name, int frameCount = 1);
 
     // Controls. attachControl appends (drawn last, on top); attachBackground
@@ -109,7 +111,7 @@ private:
     int height_;
     mutable Canvas canvas_;
     std::vector<std::unique_ptr<IControl>> controls_;
-    std::map<int, std::shared_ptr<const RgbaImage>> images_;
+    std::map<int, IBitmap> images_; // one deferred image per id
     IControl* captured_ = nullptr;
     ITextEntry entry_;
     bool entryDirty_ = false;
