@@ -133,6 +133,7 @@ GainFilterWorker::Client* GainFilterWorker::pick(std::chrono::steady_clock::time
 
 void GainFilterWorker::run()
 {
+    bool polling = false; // this thread holds the poller's role
     for (;;)
     {
         // Read before looking at the clients: a request made after this changes the word, so
@@ -140,6 +141,10 @@ void GainFilterWorker::run()
         const std::uint32_t seen = wakeWord.load(std::memory_order_acquire);
         if (stopRequested.load(std::memory_order_acquire))
         {
+            if (polling)
+            {
+                pollerTaken.store(false, std::memory_order_release);
+            }
             return;
         }
         bool waiting = false;
@@ -154,6 +159,13 @@ void GainFilterWorker::run()
         }
         if (chosen != nullptr)
         {
+            if (polling)
+            {
+                // Someone else watches the quiet periods while this thread rebuilds.
+                polling = false;
+                pollerTaken.store(false, std::memory_order_release);
+                wake();
+            }
             chosen->runPass(chosen->owner);
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -162,12 +174,18 @@ void GainFilterWorker::run()
             passEnded.notify_all();
             continue;
         }
-        if (waiting)
+        if (waiting && (polling || !pollerTaken.exchange(true, std::memory_order_acq_rel)))
         {
-            // Settings still moving somewhere: look again shortly (a waiter or a new request
-            // is noticed at the next look).
+            // Settings still moving somewhere: one thread of the pool looks again shortly (a
+            // waiter or a new request is noticed at the next look).
+            polling = true;
             std::this_thread::sleep_for(kPollInterval);
             continue;
+        }
+        if (polling)
+        {
+            polling = false;
+            pollerTaken.store(false, std::memory_order_release);
         }
         orvo::sync::waitWhileEqual(wakeWord, seen);
     }

@@ -49,7 +49,7 @@ public:
     static constexpr std::uint32_t kPending = 1;
     static constexpr std::uint32_t kUrgent = 8;
     static constexpr auto kQuietPeriod = std::chrono::milliseconds(20);
-    static constexpr auto kPollInterval = std::chrono::milliseconds(2);
+    static constexpr auto kPollInterval = std::chrono::milliseconds(3);
 
     // The module's worker.
     static GainFilterWorker& instance();
@@ -80,6 +80,8 @@ private:
     Client* first = nullptr;
     std::atomic<std::uint32_t> wakeWord{0};
     std::atomic<bool> stopRequested{false};
+    // Held by the one pool thread that looks at the quiet periods every kPollInterval.
+    std::atomic<bool> pollerTaken{false};
     std::vector<std::thread> threads;
 };
 
