@@ -190,9 +190,22 @@ TEST(GainVedidizOredevodurFilter, RefusedSettingsChangeNothingAndStartNoRebuild)
 namespace Orvo::FilterTest {
 namespace {
 
+// Same bits, or NaN on both sides: which NaN an operation passes on depends on the order the
+// compiler gives its operands, not on the formula.
 bool sameBitsEverywhere(const std::vector<double>& a, const std::vector<double>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const bool bothNaN = std::isnan(a[i]) && std::isnan(b[i]);
+        if (!bothNaN && std::memcmp(&a[i], &b[i], sizeof(double)) != 0)
+        {
+            ADD_FAILURE() << "level index " << i << ": " << a[i] << " vs " << b[i];
+            return false;
+        }
+    }
+    return true;
 }
 
 // The direct path over a block (settings read once, the bump left out without color) gives
