@@ -374,9 +374,14 @@ tresult IPlugVST3::process(ProcessData& data)
             writeSilence(data, frameCount); // never set up: nothing sensible to compute
             return kResultOk;
         }
-        // Buffers of another sample type than the set-up's cannot be read safely.
+        // Buffers of another sample type than the set-up's are not processed:
+        // their outputs, as the block labels them, get silence rather than
+        // whatever the host left there, and the host hears that the block failed.
         if (data.symbolicSampleSize != setup_.symbolicSampleSize)
-            return kResultOk;
+        {
+            writeSilence(data, frameCount);
+            return kResultFalse;
+        }
         if (setup_.symbolicSampleSize == kSample32)
             processAudio<float>(data, frameCount);
         else if (setup_.symbolicSampleSize == kSample64)

@@ -130,6 +130,9 @@ TEST_F(ConversionsTest, TextsAreReadBackAsNumbersInTheParameterUnits)
         {0, "25.0", 0.5},        {0, "25", 0.5},          {3, "-20", 0.5}, {3, "5", 1.0},
         {3, "-100", 0.0},        {6, "-0.25", 0.25},      {9, "0.5", 0.5}, {kBypassId, "on", 1.0},
         {kBypassId, "off", 0.0}, {kPresetId, "0.5", 0.5},
+        // Infinities and numbers beyond a double's range clamp like any number.
+        {0, "inf", 1.0},         {0, "-inf", 0.0},        {0, "infinity", 1.0}, {3, "1e999", 1.0},
+        {3, "-1e999", 0.0},      {kPresetId, "inf", 1.0},
     };
     for (const auto& row : accepted)
     {
@@ -144,7 +147,7 @@ TEST_F(ConversionsTest, TextsAreReadBackAsNumbersInTheParameterUnits)
         Vst::ParamID id;
         const char* input;
     } refused[] = {
-        {0, "nan"}, {0, "NaN"}, {0, "inf"}, {0, "-inf"}, {0, "infinity"}, {3, "garbage"},
+        {0, "nan"}, {0, "NaN"}, {0, "-nan"}, {kPresetId, "nan"}, {0, "in"}, {3, "garbage"},
         {3, ""},    {3, "dB"},  {3, "-"},   {9, "  "},   {1234, "1.0"},
     };
     for (const auto& row : refused)

@@ -293,9 +293,6 @@ TEST_P(ProcessTest, IncompleteBlocksAreHandledSafely)
         {"null output channel",
          [](ProcessData&, Vst3Host::ProcessBuffers& b) { b.outputBus().channelBuffers64[0] = nullptr; },
          1, Output::Untouched},
-        {"other sample size than set up",
-         [](ProcessData& d, Vst3Host::ProcessBuffers&) { d.symbolicSampleSize ^= 1; }, 0,
-         Output::Untouched},
     };
     setUpProcessing(sampleSize(), 64);
     Vst3Host::ProcessBuffers buffers(sampleSize(), 64);
@@ -322,6 +319,23 @@ TEST_P(ProcessTest, IncompleteBlocksAreHandledSafely)
                 ASSERT_NEAR(out, expected[static_cast<size_t>(i)], tolerance()) << i;
         }
     }
+}
+
+// A block in the other sample size than the set-up's, with buffers of the size
+// it is labelled with: nothing is processed, its output is silence (not what
+// the host left there) and the call says it failed.
+TEST_P(ProcessTest, ABlockOfAnotherSampleSizeThanSetUpGetsSilence)
+{
+    setUpProcessing(sampleSize(), 64);
+    const Vst::int32 other = sampleSize() == kSample64 ? kSample32 : kSample64;
+    Vst3Host::ProcessBuffers buffers(other, 64);
+    fillInput(buffers, ramp(64));
+    buffers.fillOutputs(kUntouched);
+    plug->clearRecords();
+    EXPECT_EQ(processor()->process(buffers.prepare(64)), kResultFalse);
+    EXPECT_EQ(plug->blockCount, 0);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(buffers.output(0, i), 0.0) << i;
 }
 
 TEST_P(ProcessTest, AnInactiveOutputBusIsNotWritten)
