@@ -3,6 +3,7 @@
 #include <atomic>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/iplug/IPlugBase.h"
@@ -216,13 +217,23 @@ private:
     // Host parameters.
     HostParam kindOf(Vst::ParamID id) const;
     IParam* pluginParam(Vst::ParamID id);
+    // The Preset parameter's values: preset k from k / numPresets on, the
+    // last one up to 1.0; -1 for a value outside 0 to 1 or without presets.
+    int presetFromNormalized(double normalized) const;
+    double presetToNormalized(int preset) const;
+    // The Bypass parameter: a block is bypassed above 0.5.
+    static bool bypassFromNormalized(double normalized) { return normalized > 0.5; }
     // Distinct non-empty group names of the plugin parameters, in order: units 1, 2, ...
     std::vector<std::string> groupNames() const;
     std::deque<AudioBus>* busList(Vst::MediaType type, Vst::BusDirection dir);
 
     // Processing. audio thread, plugin lock held
-    void applyParameterChanges(Vst::IParameterChanges& changes);
-    void applyHostValue(Vst::ParamID id, double normalized);
+    // Both answer whether a preset was applied.
+    bool applyParameterChanges(Vst::IParameterChanges& changes);
+    bool applyHostValue(Vst::ParamID id, double normalized);
+    // Every plugin parameter's value as a change at the block's start, into
+    // the host's output changes (null: none).
+    void reportValues(Vst::IParameterChanges* changes);
     template <typename Sample>
     void processAudio(Vst::ProcessData& data, int frameCount);
     template <typename Sample>
@@ -233,9 +244,22 @@ private:
     void passFloatsThrough(Vst::ProcessData& data, int offset, int frameCount);
     void writeSilence(Vst::ProcessData& data, int frameCount);
 
-    // State chunk. main thread, plugin lock held
+    // State chunk: the stream is read and written outside the plugin lock,
+    // which is held only to copy values. main thread, plugin lock not held
     bool writeStateChunk(Vst::IBStream& stream);
     bool readStateChunk(Vst::IBStream& stream);
+
+    // The host is told to re-read every value (restartComponent with
+    // kParamValuesChanged) after changes it did not send. valuesChanged tells
+    // it at once when called on the thread that initialised the instance (the
+    // host's UI thread), else leaves it pending; a pending one is delivered by
+    // the next value or text query (getParameterInfo, getParamNormalized and
+    // the two text conversions) on that thread: not from setParamNormalized,
+    // where a host may hold locks its restartComponent needs (Ardour's preset
+    // selection does). Never with the plugin lock held. any thread but audio
+    void valuesChanged();
+    void deliverPendingValuesChanged();
+    bool onUiThread() const;
 
     std::atomic<Vst::uint32> refCount_{1};
     ChannelIOList channelIOs_;
@@ -243,6 +267,10 @@ private:
     int numOutputChannels_;
 
     std::atomic<bool> initialized_{false};
+    std::atomic<std::thread::id> uiThread_{};
+    // Set by a block that applied a preset (audio thread), cleared when the
+    // host has been told.
+    std::atomic<bool> valuesChangedPending_{false};
     Vst::FUnknown* hostContext_ = nullptr;
     Vst::IComponentHandler* componentHandler_ = nullptr;
     std::deque<AudioBus> inputBuses_;

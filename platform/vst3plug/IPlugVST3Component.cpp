@@ -3,6 +3,7 @@
 #include "platform/vst3plug/IPlugVST3.h"
 
 #include <cstring>
+#include <thread>
 
 #include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
@@ -166,6 +167,9 @@ tresult IPlugVST3::initialize(FUnknown* context)
                 hostParams_.clear();
                 throw;
             }
+            // Hosts make every controller call on the thread they initialise
+            // the instance on: the host is told of value changes from there.
+            uiThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
             hostContext_ = context;
             if (hostContext_ != nullptr)
                 hostContext_->addRef();

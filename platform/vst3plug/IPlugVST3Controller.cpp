@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
@@ -107,6 +109,48 @@ IParam* IPlugVST3::pluginParam(ParamID id)
     return getParam(static_cast<int>(id));
 }
 
+int IPlugVST3::presetFromNormalized(double normalized) const
+{
+    // Preset k owns [k / n, (k + 1) / n), and the last one also owns 1.0. So
+    // both ways hosts number programs select the same preset: k / n, and
+    // k / (n - 1) as hosts send it for a list of n programs (1.0 for the last).
+    if (numPresets() <= 0 || !(normalized >= 0.0 && normalized <= 1.0))
+        return -1;
+    return std::min(static_cast<int>(normalized * numPresets()), numPresets() - 1);
+}
+
+double IPlugVST3::presetToNormalized(int preset) const
+{
+    return numPresets() > 0 ? static_cast<double>(preset) / numPresets() : 0.0;
+}
+
+bool IPlugVST3::onUiThread() const
+{
+    return std::this_thread::get_id() == uiThread_.load(std::memory_order_relaxed);
+}
+
+void IPlugVST3::valuesChanged()
+{
+    if (!onUiThread())
+    {
+        valuesChangedPending_.store(true, std::memory_order_release);
+        return;
+    }
+    valuesChangedPending_.store(false, std::memory_order_relaxed);
+    if (componentHandler_ != nullptr)
+        componentHandler_->restartComponent(kParamValuesChanged);
+}
+
+void IPlugVST3::deliverPendingValuesChanged()
+{
+    // The flag is cleared before the host hears of it: a host that re-reads
+    // the values from inside restartComponent comes back here and finds
+    // nothing more to deliver.
+    if (valuesChangedPending_.load(std::memory_order_acquire) && onUiThread() &&
+        valuesChangedPending_.exchange(false, std::memory_order_acq_rel) && componentHandler_ != nullptr)
+        componentHandler_->restartComponent(kParamValuesChanged);
+}
+
 void IPlugVST3::viewDestroyed(IPlugVST3View* view)
 {
     views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
@@ -146,6 +190,7 @@ tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
     if (paramIndex < 0 || static_cast<size_t>(paramIndex) >= hostParams_.size())
         return kResultFalse;
+    deliverPendingValuesChanged();
     info = hostParams_[static_cast<size_t>(paramIndex)];
     return kResultOk;
 }
@@ -154,11 +199,33 @@ tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
 {
     if (string == nullptr)
         return kInvalidArgument;
-    if (kindOf(id) != HostParam::Plugin || std::isnan(valueNormalized))
+    deliverPendingValuesChanged();
+    const HostParam kind = kindOf(id);
+    if (kind == HostParam::None || std::isnan(valueNormalized))
         return kResultFalse;
+    const double n = clampUnit(valueNormalized);
     char text[kValueTextSize] = {};
-    pluginParam(id)->getDisplayTextForNormalized(clampUnit(valueNormalized), text, kValueTextSize);
-    copyToUtf16(text, string, kString128Size);
+    const char* shown = text;
+    switch (kind)
+    {
+    case HostParam::Plugin:
+        pluginParam(id)->getDisplayTextForNormalized(n, text, kValueTextSize);
+        break;
+    case HostParam::Bypass:
+        // The text says what a block does with the value: bypass above 0.5.
+        shown = bypassFromNormalized(n) ? "on" : "off";
+        break;
+    case HostParam::Preset: {
+        const int preset = presetFromNormalized(n);
+        if (preset < 0)
+            return kResultFalse; // no presets
+        shown = presetName(preset);
+        break;
+    }
+    case HostParam::None:
+        break;
+    }
+    copyToUtf16(shown, string, kString128Size);
     // The host's whole buffer ends in a NUL, whatever it held past the text.
     string[kString128Size - 1] = 0;
     return kResultOk;
@@ -168,6 +235,7 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
 {
     if (string == nullptr)
         return kInvalidArgument;
+    deliverPendingValuesChanged();
     char text[kString128Size];
     if (!copyToAscii(string, kString128Size, text, kString128Size))
         return kResultFalse;
@@ -188,6 +256,13 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
             return kResultFalse;
         return kResultOk;
     case HostParam::Preset:
+        // A preset's name selects it; a number is the normalized value.
+        for (int preset = 0; preset < numPresets(); ++preset)
+            if (std::strcmp(text, presetName(preset)) == 0)
+            {
+                valueNormalized = presetToNormalized(preset);
+                return kResultOk;
+            }
         if (!parseDecimal(text, number))
             return kResultFalse;
         valueNormalized = clampUnit(number);
@@ -231,6 +306,7 @@ ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue)
 
 ParamValue IPlugVST3::getParamNormalized(ParamID id)
 {
+    deliverPendingValuesChanged();
     switch (kindOf(id))
     {
     case HostParam::Plugin:

@@ -204,8 +204,9 @@ TEST_P(ProcessTest, PresetValuesSelectPresetsByEqualShares)
         double mixAfter; // 1.0 in "First", 0.5 in "Second"
         int changes;
     };
-    const Case cases[] = {{0.5, 0.5, 3}, {0.49, 1.0, 3}, {0.99, 0.5, 3}, {1.0, 0.25, 0},
-                          {1.5, 0.25, 0}};
+    // 1.0 (and above) is the last preset: hosts send k / (n - 1) for program k of n.
+    const Case cases[] = {{0.5, 0.5, 3}, {0.49, 1.0, 3}, {0.99, 0.5, 3}, {1.0, 0.5, 3},
+                          {1.5, 0.5, 3}, {0.0, 1.0, 3}, {-0.5, 1.0, 3}};
     setUpProcessing(sampleSize(), 64);
     Vst3Host::ProcessBuffers buffers(sampleSize(), 64);
     for (const Case& c : cases)
