@@ -85,7 +85,7 @@ expect_line "ok: Ardour lists the factory preset Parallel Compression"
 expect_line "ok: Ardour shows Dry/Wet 0.5 after loading Parallel Compression"
 expect_line "ok: the parallel preset mixes the dry sine into the compressed one"
 expect_line "ok: the reloaded session shows every control as saved"
-expect_line "ok: the reloaded session renders as before"
+expect_line "ok: the reloaded session sounds as before"
 
 # The saved session names the plug-in, with the Threshold it was given.
 state=$session/orvo-check.ardour

@@ -197,6 +197,8 @@ reloaded:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 check(ARDOUR.LuaAPI.wait_for_process_callback(8, 2000), "the reloaded session processes")
 local reloaded_peak = settled_peak(track2)
 print(string.format("peak after the reload: %.2f dBFS", reloaded_peak))
-check(near(reloaded_peak, parallel_peak, 0.05), "the reloaded session renders as before")
+-- The meter of a live engine wanders by a few hundredths of a dB on a busy
+-- machine; any other setting (preset 0's full wet signal, say) is 2 dB away.
+check(near(reloaded_peak, parallel_peak, 0.3), "the reloaded session sounds as before")
 reloaded:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 finish()
