@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filters/core/TypedBaseFilter.h"
+#include "platform/sync/AddressWait.h"
 
 #include <atomic>
 #include <cstdint>
@@ -76,7 +77,8 @@ protected:
     std::atomic<std::uint32_t> rebuildState{0};
     // One long-lived worker per gain computer instead of a task per request: a setter runs on
     // the audio thread, where starting a task (thread creation, allocation of its shared state)
-    // is not allowed. The worker sleeps on rebuildState and is woken by a notify.
+    // is not allowed. The worker sleeps on rebuildState (orvo::sync::waitWhileEqual, not
+    // std::atomic::wait, which loses wake-ups with MinGW's libstdc++) and is woken by wakeAll.
     std::thread rebuildWorker;
 
 private:
@@ -155,7 +157,7 @@ void GainFilter<SampleType>::waitForTable() const
     std::uint32_t state = rebuildState.load(std::memory_order_acquire);
     while ((state & kRebuilding) != 0 && (state & kStopWorker) == 0)
     {
-        rebuildState.wait(state, std::memory_order_acquire);
+        orvo::sync::waitWhileEqual(rebuildState, state);
         state = rebuildState.load(std::memory_order_acquire);
     }
 }
@@ -250,7 +252,7 @@ void GainFilter<SampleType>::rebuildTable()
                                                         std::memory_order_release,
                                                         std::memory_order_relaxed))
             {
-                rebuildState.notify_all(); // wakes waitForTable
+                orvo::sync::wakeAll(rebuildState); // wakes waitForTable
                 return;
             }
         }
@@ -271,9 +273,9 @@ void GainFilter<SampleType>::requestTableRebuild()
                                                  std::memory_order_relaxed));
     if ((state & kRebuilding) == 0)
     {
-        // A futex wake: no lock, no allocation. notify_all because waitForTable may wait on the
-        // same word as the worker.
-        rebuildState.notify_all();
+        // A kernel address wake: no lock, no allocation. All sleepers, because waitForTable may
+        // wait on the same word as the worker.
+        orvo::sync::wakeAll(rebuildState);
     }
 }
 
@@ -285,7 +287,7 @@ void GainFilter<SampleType>::stopTableWorker()
         return;
     }
     rebuildState.fetch_or(kStopWorker, std::memory_order_acq_rel);
-    rebuildState.notify_all();
+    orvo::sync::wakeAll(rebuildState);
     rebuildWorker.join();
 }
 
@@ -297,7 +299,7 @@ void GainFilter<SampleType>::workerLoop()
         std::uint32_t state = rebuildState.load(std::memory_order_acquire);
         while ((state & (kRebuilding | kStopWorker)) == 0)
         {
-            rebuildState.wait(state, std::memory_order_acquire);
+            orvo::sync::waitWhileEqual(rebuildState, state);
             state = rebuildState.load(std::memory_order_acquire);
         }
         if ((state & kStopWorker) != 0)
