@@ -183,7 +183,8 @@ public:
     Vst::tresult ORVO_VST_CALL notify(Vst::IMessage* message) override;
 
 protected:
-    // Component state: the chunk travels through the controller. main thread
+    // Component state: the same chunk as the controller's, with the same
+    // reader and writer. main thread (some hosts: another non-audio thread)
     Vst::tresult setComponentSideState(Vst::IBStream* state) override;
     Vst::tresult getComponentSideState(Vst::IBStream* state) override;
     // Controller state: the parameter block and the bypass flag. main thread
