@@ -4,7 +4,8 @@
 // setParamNormalized, getParamStringByValue and editor edits. Each block is
 // timed on its own; the counters give the worst block against one block's
 // duration at 48 kHz (1.333 ms) and how many blocks took longer, with and
-// without the UI load (the difference is what the load costs the audio thread).
+// without the UI load (the difference is what the load costs the audio thread),
+// and the longest editor edit, which bounds how long an edit holds the lock.
 //
 //   taskset -c 12-14 orvo_bench_ui_load --benchmark_repetitions=3
 
@@ -75,6 +76,7 @@ void ProcessBesideUiLoad(benchmark::State& state)
     // The UI thread: everything a host's UI and the editor do, in a loop.
     std::atomic<bool> stop{false};
     std::atomic<long> restores{0};
+    Clock::duration worstEdit{};
     std::thread ui([&] {
         String128 text{};
         for (int round = 0; !stop.load(std::memory_order_relaxed); ++round)
@@ -95,7 +97,10 @@ void ProcessBesideUiLoad(benchmark::State& state)
                 const double n = (round % 9) / 9.0;
                 controller->setParamNormalized(id, n);
                 controller->getParamStringByValue(id, n, text);
-                plug->setParameterFromGUI(static_cast<int>(id), n); // an editor edit
+                // An editor edit; the whole call bounds how long it holds the lock.
+                const Clock::time_point editStart = Clock::now();
+                plug->setParameterFromGUI(static_cast<int>(id), n);
+                worstEdit = std::max(worstEdit, Clock::now() - editStart);
             }
         }
     });
@@ -118,6 +123,7 @@ void ProcessBesideUiLoad(benchmark::State& state)
     state.counters["worst_ms"] = std::chrono::duration<double, std::milli>(worst).count();
     state.counters["blocks_over_1.333ms"] = static_cast<double>(overBlock);
     state.counters["slow_restores"] = static_cast<double>(restores.load());
+    state.counters["worst_edit_ms"] = std::chrono::duration<double, std::milli>(worstEdit).count();
     component->setActive(0);
     component->terminate();
     component->release();
