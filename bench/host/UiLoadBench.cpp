@@ -5,7 +5,9 @@
 // timed on its own; the counters give the worst block against one block's
 // duration at 48 kHz (1.333 ms) and how many blocks took longer, with and
 // without the UI load (the difference is what the load costs the audio thread),
-// and the longest editor edit, which bounds how long an edit holds the lock.
+// and the longest editor edit call. That call includes the wait for the lock,
+// which blocks run back to back here hold almost always (a host spaces them by
+// a block's duration), so it bounds an edit's hold on the lock from above.
 //
 //   taskset -c 12-14 orvo_bench_ui_load --benchmark_repetitions=3
 
@@ -97,7 +99,7 @@ void ProcessBesideUiLoad(benchmark::State& state)
                 const double n = (round % 9) / 9.0;
                 controller->setParamNormalized(id, n);
                 controller->getParamStringByValue(id, n, text);
-                // An editor edit; the whole call bounds how long it holds the lock.
+                // An editor edit, timed with its wait for the lock.
                 const Clock::time_point editStart = Clock::now();
                 plug->setParameterFromGUI(static_cast<int>(id), n);
                 worstEdit = std::max(worstEdit, Clock::now() - editStart);
