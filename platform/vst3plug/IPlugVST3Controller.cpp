@@ -146,7 +146,8 @@ void IPlugVST3::deliverPendingValuesChanged()
     // the values from inside restartComponent comes back here and finds
     // nothing more to deliver.
     if (valuesChangedPending_.load(std::memory_order_acquire) && onUiThread() &&
-        valuesChangedPending_.exchange(false, std::memory_order_acq_rel) && componentHandler_ != nullptr)
+        valuesChangedPending_.exchange(false, std::memory_order_acq_rel) &&
+        componentHandler_ != nullptr)
         componentHandler_->restartComponent(kParamValuesChanged);
 }
 

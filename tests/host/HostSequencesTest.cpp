@@ -53,8 +53,8 @@ protected:
     {
         int count = 0;
         for (const Recorder::Call& call : handler.calls())
-            if (call.kind == Recorder::Kind::RestartComponent && call.flags == Vst::kParamValuesChanged &&
-                call.thread == onThread)
+            if (call.kind == Recorder::Kind::RestartComponent &&
+                call.flags == Vst::kParamValuesChanged && call.thread == onThread)
                 ++count;
         return count;
     }
@@ -148,7 +148,8 @@ TEST_F(HostSequencesTest, AProjectWithOnlyTheControllerChunkLoadsTheSameValues)
             EXPECT_EQ(loaded->component()->setState(&empty), Vst::kResultFalse);
             Vst3Host::MemoryStream emptyAgain;
             EXPECT_EQ(loaded->controller()->setComponentState(&emptyAgain), Vst::kResultFalse);
-            EXPECT_EQ(readState(*loaded).values, kSerialCompression) << "an empty stream changed values";
+            EXPECT_EQ(readState(*loaded).values, kSerialCompression)
+                << "an empty stream changed values";
         }
         ASSERT_EQ(writeState(*loaded, saved.encode()), Vst::kResultOk);
         EXPECT_EQ(readState(*loaded).values, saved.values);
@@ -224,8 +225,8 @@ TEST_F(HostSequencesTest, PresetSelectionThroughTheProgramListAndThePresetParame
             Vst::int32 offset = -1;
             Vst::ParamValue value = -1.0;
             ASSERT_EQ(queue->getPoint(queue->getPointCount() - 1, offset, value), Vst::kResultOk);
-            EXPECT_EQ(value, controller()->plainParamToNormalized(queue->getParameterId(),
-                                                                  presets[s.program][queue->getParameterId()]));
+            const Vst::ParamID id = queue->getParameterId();
+            EXPECT_EQ(value, controller()->plainParamToNormalized(id, presets[s.program][id]));
         }
 
         // The host's next look at a value, on its UI thread, tells it to re-read.

@@ -202,8 +202,9 @@ TEST_F(StateTest, ComponentStateCallsCarryTheSameChunk)
     for (int side = 0; side < 2; ++side)
     {
         Vst3Host::MemoryStream shortStream(block);
-        const Vst::tresult result = side == 0 ? other->component()->setState(&shortStream)
-                                              : other->controller()->setComponentState(&shortStream);
+        const Vst::tresult result =
+            side == 0 ? other->component()->setState(&shortStream)
+                      : other->controller()->setComponentState(&shortStream);
         EXPECT_EQ(result, Vst::kResultFalse) << side;
         EXPECT_EQ(readState(*other).values[0], 55.0) << side;
     }

@@ -40,7 +40,8 @@ public:
             f.wait();
     }
 
-    Vst::tresult ORVO_VST_CALL read(void* buffer, Vst::int32 numBytes, Vst::int32* numBytesRead) override
+    Vst::tresult ORVO_VST_CALL read(void* buffer, Vst::int32 numBytes,
+                                    Vst::int32* numBytesRead) override
     {
         runProbe();
         return MemoryStream::read(buffer, numBytes, numBytesRead);
@@ -76,7 +77,8 @@ class SlowStream : public Vst3Host::MemoryStream
 {
 public:
     using MemoryStream::MemoryStream;
-    Vst::tresult ORVO_VST_CALL read(void* buffer, Vst::int32 numBytes, Vst::int32* numBytesRead) override
+    Vst::tresult ORVO_VST_CALL read(void* buffer, Vst::int32 numBytes,
+                                    Vst::int32* numBytesRead) override
     {
         std::this_thread::sleep_for(20ms);
         return MemoryStream::read(buffer, numBytes, numBytesRead);

@@ -123,9 +123,11 @@ TEST_F(IdentityTest, ComponentAndControllerStateSlotsStayApart)
     EXPECT_NE(componentTable[13], controllerTable[7]);
 
     Vst3Host::MemoryStream componentStream;
-    EXPECT_EQ(reinterpret_cast<StateFn>(componentTable[13])(component(), &componentStream), kResultOk);
+    auto componentGetState = reinterpret_cast<StateFn>(componentTable[13]);
+    EXPECT_EQ(componentGetState(component(), &componentStream), kResultOk);
     Vst3Host::MemoryStream controllerStream;
-    EXPECT_EQ(reinterpret_cast<StateFn>(controllerTable[7])(controller(), &controllerStream), kResultOk);
+    auto controllerGetState = reinterpret_cast<StateFn>(controllerTable[7]);
+    EXPECT_EQ(controllerGetState(controller(), &controllerStream), kResultOk);
     EXPECT_EQ(controllerStream.bytes().size(), 3u * 8u + 4u);
     EXPECT_EQ(componentStream.bytes(), controllerStream.bytes());
     Vst3Host::MemoryStream again(componentStream.bytes());
