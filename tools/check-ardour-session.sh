@@ -84,6 +84,7 @@ expect_line "ok: Ardour lists the factory preset Serial Compression"
 expect_line "ok: Ardour lists the factory preset Parallel Compression"
 expect_line "ok: Ardour shows Dry/Wet 0.5 after loading Parallel Compression"
 expect_line "ok: the parallel preset mixes the dry sine into the compressed one"
+expect_line "ok: Ardour's own preset brings Threshold back to -30 dB"
 expect_line "ok: the reloaded session shows every control as saved"
 expect_line "ok: the reloaded session sounds as before"
 

@@ -12,6 +12,7 @@
 #include "platform/vst3/IEditController2.h"
 #include "platform/vst3/IParameterChanges.h"
 #include "platform/vst3/IProcessContextRequirements.h"
+#include "platform/vst3/IRunLoop.h"
 #include "platform/vst3/IUnitInfo.h"
 #include "platform/vst3plug/ChannelIOList.h"
 #include "platform/vst3plug/ComponentStateForwarder.h"
@@ -25,6 +26,7 @@ namespace Vst
 class IComponentHandler;
 }
 
+class IPlugVST3RefreshTimer;
 class IPlugVST3View;
 
 // The VST3 face of a plugin: one reference-counted object that is component,
@@ -83,6 +85,22 @@ public:
     int numViews() const { return static_cast<int>(views_.size()); }
     void viewCreated(IPlugVST3View* view); // may throw std::bad_alloc
     void viewDestroyed(IPlugVST3View* view);
+
+    // The host is told to re-read every value (restartComponent with
+    // kParamValuesChanged) after changes it did not send: a restore, a preset
+    // a block applied. While processing is active the news waits for the
+    // host's run loop, when the host context offers one, whose timer delivers
+    // it on the host's UI thread outside every host call: around the
+    // calls that change a running plugin's state a host may hold locks its
+    // restartComponent needs (Ardour does, around setState and its preset
+    // selection). An inactive instance, which no audio thread can race, tells
+    // a restore's host at once, on the thread that initialised it. main thread
+    void deliverPendingValuesChanged();
+    // The timer runs on the first run loop offered (the host context's, at
+    // initialize); stopRefreshTimer stops it only if it runs on that loop.
+    // main thread
+    void startRefreshTimer(Vst::Linux::IRunLoop* runLoop);
+    void stopRefreshTimer(Vst::Linux::IRunLoop* runLoop);
 
     // Editor edits, passed on to the host's component handler (dropped
     // without one). main thread
@@ -249,18 +267,9 @@ private:
     // which is held only to copy values. main thread, plugin lock not held
     bool writeStateChunk(Vst::IBStream& stream);
     bool readStateChunk(Vst::IBStream& stream);
+    // After a restore: tells the host now, or leaves the news pending (above).
+    void restoredValues();
 
-    // The host is told to re-read every value (restartComponent with
-    // kParamValuesChanged) after changes it did not send. valuesChanged tells
-    // it at once when called on the thread that initialised the instance (the
-    // host's UI thread), else leaves it pending; a pending one is delivered by
-    // the next value or text query (getParameterInfo, getParamNormalized and
-    // the two text conversions) on that thread: not from setParamNormalized,
-    // where a host may hold locks its restartComponent needs (Ardour's preset
-    // selection does). Never with the plugin lock held. any thread but audio
-    void valuesChanged();
-    void deliverPendingValuesChanged();
-    bool onUiThread() const;
 
     std::atomic<Vst::uint32> refCount_{1};
     ChannelIOList channelIOs_;
@@ -268,10 +277,13 @@ private:
     int numOutputChannels_;
 
     std::atomic<bool> initialized_{false};
-    std::atomic<std::thread::id> uiThread_{};
-    // Set by a block that applied a preset (audio thread), cleared when the
-    // host has been told.
+    // Set by a restore or by a block that applied a preset, cleared when the
+    // host has been told. any thread
     std::atomic<bool> valuesChangedPending_{false};
+    std::atomic<bool> processingActive_{false}; // between setActive(true) and (false)
+    std::atomic<std::thread::id> initThread_{};
+    IPlugVST3RefreshTimer* refreshTimer_ = nullptr;
+    Vst::Linux::IRunLoop* refreshRunLoop_ = nullptr;
     Vst::FUnknown* hostContext_ = nullptr;
     Vst::IComponentHandler* componentHandler_ = nullptr;
     std::deque<AudioBus> inputBuses_;

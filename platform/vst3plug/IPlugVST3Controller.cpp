@@ -7,10 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <new>
 
 #include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
+#include "platform/vst3plug/IPlugVST3RefreshTimer.h"
 #include "platform/vst3plug/IPlugVST3View.h"
 #include "platform/vst3plug/Utf16Text.h"
 
@@ -123,32 +124,44 @@ double IPlugVST3::presetToNormalized(int preset) const
     return numPresets() > 0 ? static_cast<double>(preset) / numPresets() : 0.0;
 }
 
-bool IPlugVST3::onUiThread() const
-{
-    return std::this_thread::get_id() == uiThread_.load(std::memory_order_relaxed);
-}
-
-void IPlugVST3::valuesChanged()
-{
-    if (!onUiThread())
-    {
-        valuesChangedPending_.store(true, std::memory_order_release);
-        return;
-    }
-    valuesChangedPending_.store(false, std::memory_order_relaxed);
-    if (componentHandler_ != nullptr)
-        componentHandler_->restartComponent(kParamValuesChanged);
-}
-
 void IPlugVST3::deliverPendingValuesChanged()
 {
-    // The flag is cleared before the host hears of it: a host that re-reads
-    // the values from inside restartComponent comes back here and finds
-    // nothing more to deliver.
-    if (valuesChangedPending_.load(std::memory_order_acquire) && onUiThread() &&
+    // Cleared before the host hears of it: news arriving meanwhile waits for
+    // the next tick.
+    if (valuesChangedPending_.load(std::memory_order_acquire) &&
         valuesChangedPending_.exchange(false, std::memory_order_acq_rel) &&
         componentHandler_ != nullptr)
         componentHandler_->restartComponent(kParamValuesChanged);
+}
+
+void IPlugVST3::startRefreshTimer(Linux::IRunLoop* runLoop)
+{
+    if (runLoop == nullptr || refreshTimer_ != nullptr)
+        return;
+    auto* timer = new (std::nothrow) IPlugVST3RefreshTimer(*this);
+    if (timer == nullptr)
+        return;
+    if (runLoop->registerTimer(timer, IPlugVST3RefreshTimer::kIntervalMs) != kResultOk)
+    {
+        timer->detach();
+        timer->release();
+        return;
+    }
+    runLoop->addRef();
+    refreshRunLoop_ = runLoop;
+    refreshTimer_ = timer;
+}
+
+void IPlugVST3::stopRefreshTimer(Linux::IRunLoop* runLoop)
+{
+    if (refreshTimer_ == nullptr || runLoop != refreshRunLoop_)
+        return;
+    refreshRunLoop_->unregisterTimer(refreshTimer_);
+    refreshTimer_->detach();
+    refreshTimer_->release();
+    refreshTimer_ = nullptr;
+    refreshRunLoop_->release();
+    refreshRunLoop_ = nullptr;
 }
 
 void IPlugVST3::viewDestroyed(IPlugVST3View* view)
@@ -190,7 +203,6 @@ tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info)
 {
     if (paramIndex < 0 || static_cast<size_t>(paramIndex) >= hostParams_.size())
         return kResultFalse;
-    deliverPendingValuesChanged();
     info = hostParams_[static_cast<size_t>(paramIndex)];
     return kResultOk;
 }
@@ -199,7 +211,6 @@ tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
 {
     if (string == nullptr)
         return kInvalidArgument;
-    deliverPendingValuesChanged();
     const HostParam kind = kindOf(id);
     if (kind == HostParam::None || std::isnan(valueNormalized))
         return kResultFalse;
@@ -235,7 +246,6 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
 {
     if (string == nullptr)
         return kInvalidArgument;
-    deliverPendingValuesChanged();
     char text[kString128Size];
     if (!copyToAscii(string, kString128Size, text, kString128Size))
         return kResultFalse;
@@ -306,7 +316,6 @@ ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue)
 
 ParamValue IPlugVST3::getParamNormalized(ParamID id)
 {
-    deliverPendingValuesChanged();
     switch (kindOf(id))
     {
     case HostParam::Plugin:

@@ -77,7 +77,7 @@ bool IPlugVST3::applyHostValue(ParamID id, double normalized)
     case HostParam::Preset: {
         const int preset = presetFromNormalized(normalized);
         // The host did not send these values: it re-reads them when told,
-        // later and from its UI thread (never from here).
+        // later from its run loop (never from here).
         if (preset >= 0 && restorePreset(preset))
         {
             valuesChangedPending_.store(true, std::memory_order_release);

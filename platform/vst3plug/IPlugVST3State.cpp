@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
+#include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
 
 namespace Orvo
@@ -107,6 +109,15 @@ bool IPlugVST3::readStateChunk(IBStream& stream)
     return flagRead;
 }
 
+void IPlugVST3::restoredValues()
+{
+    const bool now = !processingActive_.load(std::memory_order_acquire) &&
+                     std::this_thread::get_id() == initThread_.load(std::memory_order_relaxed);
+    valuesChangedPending_.store(!now, std::memory_order_release);
+    if (now && componentHandler_ != nullptr)
+        componentHandler_->restartComponent(kParamValuesChanged);
+}
+
 // ===== host entry points: validate, forward, answer a result code ==============
 
 // The component, the controller's getState/setState and setComponentState all
@@ -136,8 +147,8 @@ tresult IPlugVST3::setControllerState(IBStream* state)
         return kInvalidArgument;
     return guarded([&] {
         const bool complete = readStateChunk(*state);
-        // The host shows values it did not send: it re-reads them all.
-        valuesChanged();
+        // The host shows values it did not send: it is told to re-read them.
+        restoredValues();
         return complete ? kResultOk : kResultFalse;
     });
 }

@@ -4,13 +4,17 @@
 
 #include "BlockRunner.h"
 #include "PluginFixture.h"
+#include "RawIds.h"
+#include "platform/vst3/IRunLoop.h"
 #include "tools/vst3host/ComponentHandlerRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace Orvo::HostTest
 {
@@ -23,13 +27,90 @@ using Recorder = Vst3Host::ComponentHandlerRecorder;
 constexpr std::array<double, 10> kParallelCompression{10.0, 10.0, 10.0, 0.0, 2.0,
                                                       0.0,  0.0,  0.01, 0.0, 0.5};
 
+// A host context that also offers the host's run loop (as Linux hosts may),
+// whose timers the test fires by hand, as the host's UI loop would.
+class RunLoopHost : public Vst::IHostApplication, public Vst::Linux::IRunLoop
+{
+public:
+    Vst::tresult ORVO_VST_CALL queryInterface(const char* iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return Vst::kInvalidArgument;
+        *obj = nullptr;
+        if (Vst::sameTuid(iid, Vst::FUnknown::iid) || Vst::sameTuid(iid, Vst::IHostApplication::iid))
+            *obj = static_cast<Vst::IHostApplication*>(this);
+        else if (Vst::sameTuid(iid, Vst::Linux::IRunLoop::iid))
+            *obj = static_cast<Vst::Linux::IRunLoop*>(this);
+        else
+            return Vst::kNoInterface;
+        addRef();
+        return Vst::kResultOk;
+    }
+    Vst::uint32 ORVO_VST_CALL addRef() override { return ++references; }
+    Vst::uint32 ORVO_VST_CALL release() override { return --references; }
+    Vst::tresult ORVO_VST_CALL getName(Vst::TChar* name) override
+    {
+        const char16_t text[] = u"Orvo run-loop host";
+        std::copy(std::begin(text), std::end(text), name);
+        return Vst::kResultOk;
+    }
+    Vst::tresult ORVO_VST_CALL createInstance(const char*, const char*, void** obj) override
+    {
+        *obj = nullptr;
+        return Vst::kResultFalse;
+    }
+    Vst::tresult ORVO_VST_CALL registerEventHandler(Vst::Linux::IEventHandler*,
+                                                    Vst::Linux::FileDescriptor) override
+    {
+        return Vst::kResultFalse;
+    }
+    Vst::tresult ORVO_VST_CALL unregisterEventHandler(Vst::Linux::IEventHandler*) override
+    {
+        return Vst::kResultFalse;
+    }
+    Vst::tresult ORVO_VST_CALL registerTimer(Vst::Linux::ITimerHandler* timer,
+                                             Vst::Linux::TimerInterval) override
+    {
+        timer->addRef();
+        timers.push_back(timer);
+        return Vst::kResultOk;
+    }
+    Vst::tresult ORVO_VST_CALL unregisterTimer(Vst::Linux::ITimerHandler* timer) override
+    {
+        const auto found = std::find(timers.begin(), timers.end(), timer);
+        if (found == timers.end())
+            return Vst::kResultFalse;
+        timers.erase(found);
+        timer->release();
+        return Vst::kResultOk;
+    }
+    // One turn of the host's UI loop.
+    void tick()
+    {
+        const std::vector<Vst::Linux::ITimerHandler*> now = timers;
+        for (Vst::Linux::ITimerHandler* timer : now)
+            timer->onTimer();
+    }
+
+    std::vector<Vst::Linux::ITimerHandler*> timers;
+    std::atomic<Vst::uint32> references{1};
+};
+
 class HostSequencesTest : public PluginFixture
 {
 protected:
     void SetUp() override
     {
-        PluginFixture::SetUp();
+        plugin = std::make_unique<Vst3Host::PluginInstance>(
+            sharedModule().factory(), RawIds::asId(RawIds::kPluginClass),
+            static_cast<Vst::IHostApplication*>(&runLoopHost));
         ASSERT_EQ(controller()->setComponentHandler(&handler), Vst::kResultOk);
+        ASSERT_EQ(runLoopHost.timers.size(), 1u) << "no timer on the host's run loop";
+    }
+    void TearDown() override
+    {
+        PluginFixture::TearDown();
+        EXPECT_TRUE(runLoopHost.timers.empty()) << "a timer left on the host's run loop";
     }
 
     // What the host would show: every user parameter's normalized value.
@@ -66,6 +147,7 @@ protected:
         return count;
     }
 
+    RunLoopHost runLoopHost; // outlives the instance, which holds it until destroyed
     Recorder handler;
 };
 
@@ -92,7 +174,7 @@ TEST_F(HostSequencesTest, LoadShowsFactoryPresetZero)
 
 // Saving writes both chunks; restoring hands each back where it came from (and
 // the processor's to the controller), and the host hears that every value
-// changed, on the thread it called from.
+// changed: at once while inactive, from its run loop while processing.
 TEST_F(HostSequencesTest, SaveAndRestoreBringsEveryValueBackAndTellsTheHost)
 {
     std::mt19937 random(1010u);
@@ -113,22 +195,47 @@ TEST_F(HostSequencesTest, SaveAndRestoreBringsEveryValueBackAndTellsTheHost)
     ASSERT_EQ(controller()->getState(&controllerChunk), Vst::kResultOk);
     EXPECT_EQ(componentChunk.bytes(), controllerChunk.bytes());
 
-    // Other values, then the restore in the order hosts use.
-    ASSERT_EQ(writeState(StateChunk{}.encode()), Vst::kResultOk);
-    ASSERT_NE(shownValues(*plugin), saved);
-    handler.clear();
-    Vst3Host::MemoryStream toComponent(componentChunk.bytes());
-    Vst3Host::MemoryStream toControllerFromComponent(componentChunk.bytes());
-    Vst3Host::MemoryStream toController(controllerChunk.bytes());
-    EXPECT_EQ(component()->setState(&toComponent), Vst::kResultOk);
-    EXPECT_EQ(controller()->setComponentState(&toControllerFromComponent), Vst::kResultOk);
-    EXPECT_EQ(controller()->setState(&toController), Vst::kResultOk);
+    // Other values, then the restore in the order hosts use: inactive (a
+    // project being loaded) and while processing (a host's own preset).
+    for (bool processing : {false, true})
+    {
+        SCOPED_TRACE(processing ? "while processing" : "inactive");
+        ASSERT_EQ(writeState(StateChunk{}.encode()), Vst::kResultOk);
+        ASSERT_NE(shownValues(*plugin), saved);
+        runLoopHost.tick();
+        BlockRunner runner(*plugin, Vst::kSample32, 64);
+        if (processing)
+            runner.start(64);
+        handler.clear();
+        Vst3Host::MemoryStream toComponent(componentChunk.bytes());
+        Vst3Host::MemoryStream toControllerFromComponent(componentChunk.bytes());
+        Vst3Host::MemoryStream toController(controllerChunk.bytes());
+        EXPECT_EQ(component()->setState(&toComponent), Vst::kResultOk);
+        EXPECT_EQ(controller()->setComponentState(&toControllerFromComponent), Vst::kResultOk);
+        EXPECT_EQ(controller()->setState(&toController), Vst::kResultOk);
 
-    EXPECT_EQ(shownValues(*plugin), saved);
-    EXPECT_EQ(controller()->getParamNormalized(kBypassId), 1.0);
-    EXPECT_EQ(stateBytes(*plugin), controllerChunk.bytes());
-    EXPECT_GE(restartsSeen(std::this_thread::get_id()), 1);
-    EXPECT_EQ(restartsSeen(std::this_thread::get_id()), restartsSeenAnywhere());
+        EXPECT_EQ(shownValues(*plugin), saved);
+        EXPECT_EQ(controller()->getParamNormalized(kBypassId), 1.0);
+        EXPECT_EQ(stateBytes(*plugin), controllerChunk.bytes());
+        if (processing)
+        {
+            // Not from inside the host's calls, around which a host may hold
+            // locks its restartComponent needs: from its run loop, once.
+            EXPECT_EQ(restartsSeenAnywhere(), 0);
+            runLoopHost.tick();
+            EXPECT_EQ(restartsSeen(std::this_thread::get_id()), 1);
+            runLoopHost.tick();
+            EXPECT_EQ(restartsSeenAnywhere(), 1);
+            runner.stop();
+        }
+        else
+        {
+            // Inactive, nothing races the restore: each call tells the host.
+            EXPECT_EQ(restartsSeen(std::this_thread::get_id()), 3);
+            runLoopHost.tick();
+            EXPECT_EQ(restartsSeenAnywhere(), 3);
+        }
+    }
 }
 
 // Projects saved while the component state was empty hold the chunk in the
@@ -161,7 +268,8 @@ TEST_F(HostSequencesTest, AProjectWithOnlyTheControllerChunkLoadsTheSameValues)
 // parameter's, its programs are named, and selecting program k through the
 // Preset parameter (as k / (n - 1), or as k / stepCount) runs preset k. The
 // block that applied it reports the values as output changes; restartComponent
-// comes later, on the UI thread, never from the audio thread.
+// comes later, from the host's run loop on its UI thread, never from the audio
+// thread.
 TEST_F(HostSequencesTest, PresetSelectionThroughTheProgramListAndThePresetParameter)
 {
     Vst::IUnitInfo* units = plugin->unitInfo();
@@ -229,13 +337,16 @@ TEST_F(HostSequencesTest, PresetSelectionThroughTheProgramListAndThePresetParame
             EXPECT_EQ(value, controller()->plainParamToNormalized(id, presets[s.program][id]));
         }
 
-        // The host's next look at a value, on its UI thread, tells it to re-read.
-        const double shownDryWet = controller()->getParamNormalized(9);
+        // The next turn of the host's UI loop tells it to re-read.
+        controller()->getParamNormalized(9);
+        EXPECT_EQ(restartsSeenAnywhere(), 0) << "told from inside a host call";
+        runLoopHost.tick();
         EXPECT_EQ(restartsSeen(uiThread), 1);
         EXPECT_EQ(restartsSeenAnywhere(), 1);
-        EXPECT_EQ(shownDryWet, controller()->plainParamToNormalized(9, presets[s.program][9]));
+        EXPECT_EQ(controller()->getParamNormalized(9),
+                  controller()->plainParamToNormalized(9, presets[s.program][9]));
         EXPECT_EQ(readState().values, presets[s.program]);
-        controller()->getParamNormalized(9);
+        runLoopHost.tick();
         EXPECT_EQ(restartsSeenAnywhere(), 1) << "told twice of one preset";
     }
     runner.stop();

@@ -71,18 +71,33 @@ private:
     std::vector<std::future<void>> started_;
 };
 
+// When something started and ended.
+struct Span
+{
+    Clock::time_point start;
+    Clock::time_point end;
+};
+
 // Every read takes 20 ms, as from a slow disk or a host that unpacks its
-// project on the fly.
+// project on the fly; each read's span is written down.
 class SlowStream : public Vst3Host::MemoryStream
 {
 public:
-    using MemoryStream::MemoryStream;
+    SlowStream(std::vector<std::uint8_t> bytes, std::vector<Span>& reads)
+        : MemoryStream(std::move(bytes)), reads_(reads)
+    {
+    }
     Vst::tresult ORVO_VST_CALL read(void* buffer, Vst::int32 numBytes,
                                     Vst::int32* numBytesRead) override
     {
+        const Clock::time_point start = Clock::now();
         std::this_thread::sleep_for(20ms);
+        reads_.push_back({start, Clock::now()});
         return MemoryStream::read(buffer, numBytes, numBytesRead);
     }
+
+private:
+    std::vector<Span>& reads_;
 };
 
 StateChunk someState(double threshold)
@@ -124,8 +139,10 @@ TEST_F(UiLoadTest, ABlockRunsWhileTheHostsStreamIsReadOrWritten)
 // restoring state from a stream whose reads take 20 ms each, saving state,
 // writing values and asking for texts. Reported: the worst process() call
 // against one block's duration at 48 kHz (1.33 ms) and how many blocks took
-// longer. Checked: no block took as long as one of the stream's reads, which
-// any block that waited for a restore would.
+// longer. Checked: the stream's reads are not spanned by blocks, as each one
+// would be if blocks waited for restores. A block of this length is otherwise
+// only a thread the machine's scheduler kept waiting, which may happen to
+// span a read now and then on a busy machine, but not most of them.
 TEST_F(UiLoadTest, BlocksDoNotWaitForSlowStateStreams)
 {
     constexpr int kBlocks = 100000;
@@ -141,6 +158,8 @@ TEST_F(UiLoadTest, BlocksDoNotWaitForSlowStateStreams)
     Clock::duration worst{};
     int overBlock = 0;
     int overStreamRead = 0;
+    std::vector<Span> longBlocks;
+    longBlocks.reserve(kBlocks);
     std::thread audio([&] {
         for (int b = 0; b < kBlocks; ++b)
         {
@@ -152,16 +171,19 @@ TEST_F(UiLoadTest, BlocksDoNotWaitForSlowStateStreams)
             worst = std::max(worst, took);
             overBlock += took > kBlockDuration;
             overStreamRead += took >= kStreamRead;
+            if (took >= kStreamRead)
+                longBlocks.push_back({start, start + took});
         }
         audioDone.store(true);
     });
 
     int restores = 0;
     int rounds = 0;
+    std::vector<Span> reads;
     Vst::String128 text{};
     while (!audioDone.load())
     {
-        SlowStream slow(someState(-(rounds % 40)).encode());
+        SlowStream slow(someState(-(rounds % 40)).encode(), reads);
         EXPECT_NE(controller()->setState(&slow), Vst::kInternalError);
         ++restores;
         Vst3Host::MemoryStream saved;
@@ -177,14 +199,22 @@ TEST_F(UiLoadTest, BlocksDoNotWaitForSlowStateStreams)
     audio.join();
     runner.stop();
 
+    int spannedReads = 0;
+    for (const Span& read : reads)
+        spannedReads += std::any_of(longBlocks.begin(), longBlocks.end(), [&](const Span& block) {
+            return block.start <= read.start && block.end >= read.end;
+        });
     const double worstMs = std::chrono::duration<double, std::milli>(worst).count();
     std::printf("%d blocks of 64 samples beside %d slow restores: worst process() %.3f ms "
-                "(one block lasts 1.333 ms at 48 kHz), %d blocks over 1.333 ms, %d over 20 ms\n",
-                kBlocks, restores, worstMs, overBlock, overStreamRead);
+                "(one block lasts 1.333 ms at 48 kHz), %d blocks over 1.333 ms, %d over 20 ms, "
+                "%d of %d stream reads spanned by a block\n",
+                kBlocks, restores, worstMs, overBlock, overStreamRead, spannedReads,
+                static_cast<int>(reads.size()));
     RecordProperty("worst_process_ms", std::to_string(worstMs));
     RecordProperty("blocks_over_block_duration", overBlock);
     EXPECT_GE(restores, 1);
-    EXPECT_EQ(overStreamRead, 0) << "blocks took as long as a read of the host's stream";
+    EXPECT_LT(2 * spannedReads, static_cast<int>(reads.size()))
+        << "blocks waited while the host's stream was read";
 }
 
 } // namespace

@@ -169,6 +169,16 @@ print(string.format("peak of Parallel Compression at -30 dB: %.2f dBFS", paralle
 check(parallel_peak > compressed + 1 and parallel_peak < dry - 0.5,
       "the parallel preset mixes the dry sine into the compressed one")
 
+-- A preset of Ardour's own, saved and loaded back while rolling: Ardour hands
+-- the plug-in its state under a lock of its own, which the plug-in must not
+-- make Ardour wait for (a restartComponent from inside that call would).
+local mine = plugin:save_preset("orvo-check")
+check(ARDOUR.LuaAPI.set_processor_param(processor, threshold, -10), "Threshold set to -10 dB")
+ARDOUR.LuaAPI.wait_for_process_callback(8, 2000)
+check(mine ~= nil and plugin:load_preset(mine), "Ardour loads its own preset of the plug-in while rolling")
+ARDOUR.LuaAPI.wait_for_process_callback(8, 2000)
+check(near(value_of(processor, threshold), -30, 1e-3), "Ardour's own preset brings Threshold back to -30 dB")
+
 -- What Ardour shows of every control, to compare after the reload.
 local shown = {}
 for i = 0, plugin:parameter_count() - 1 do
