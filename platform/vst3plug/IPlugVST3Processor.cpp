@@ -417,7 +417,7 @@ tresult IPlugVST3::process(ProcessData& data)
             reportValues(data.outputParameterChanges);
         // Offline, a render must not depend on how fast background work runs.
         if (setup_.processMode == kOffline)
-            waitForSettledState();
+            settleForOfflineBlock();
 
         const int frameCount = data.numSamples > 0 ? data.numSamples : 0;
         if (scratchFrames_ == 0)
