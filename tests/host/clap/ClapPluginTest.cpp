@@ -231,13 +231,11 @@ TEST_F(ClapFixture, TextsReadBackIntoClampedPlainValues)
         double value;
     };
     const Row rows[] = {
-        {0, "25.0", true, 25.0},      {0, " 25 ms", true, 25.0},
-        {3, "-20.0", true, -20.0},    {3, "6", true, 0.0},
-        {1, "0.2", true, 1.0},        {9, "0.5", true, 0.5},
-        {0, "abc", false, 0},         {0, "0x10", false, 0},
-        {0, "inf", false, 0},         {0, "", false, 0},
-        {kBypass, "on", true, 1.0},   {kBypass, "off", true, 0.0},
-        {kBypass, "maybe", false, 0}, {42, "1", false, 0},
+        {0, "25.0", true, 25.0},     {0, " 25 ms", true, 25.0},    {3, "-20.0", true, -20.0},
+        {3, "6", true, 0.0},         {1, "0.2", true, 1.0},        {9, "0.5", true, 0.5},
+        {0, "abc", false, 0},        {0, "0x10", false, 0},        {0, "inf", true, 100.0},
+        {0, "", false, 0},           {kBypass, "on", true, 1.0},   {3, "-1e999", true, -40.0},
+        {kBypass, "off", true, 0.0}, {kBypass, "maybe", false, 0}, {42, "1", false, 0},
     };
     for (const Row& row : rows)
     {

@@ -84,6 +84,7 @@ TEST_P(StateChunkTest, ReadsWhatArrives)
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, StateChunkTest,
@@ -106,11 +107,11 @@ TEST(ValueTextTest, ReadsADecimalAtTheStartAndNothingElse)
         bool ok;
         double value;
     };
-    const Case cases[] = {{"25.0", true, 25.0}, {"  -3.5 dB", true, -3.5}, {"+.5", true, 0.5},
-                          {".5x", true, 0.5},   {"1e2", true, 100.0},      {"0x10", false, 0},
-                          {"inf", false, 0},    {"nan", false, 0},         {"1e999", false, 0},
-                          {"", false, 0},       {"-", false, 0},           {".", false, 0},
-                          {nullptr, false, 0}};
+    const Case cases[] = {
+        {"25.0", true, 25.0},  {"  -3.5 dB", true, -3.5},  {"+.5", true, 0.5},  {".5x", true, 0.5},
+        {"1e2", true, 100.0},  {"0x10", false, 0},         {"inf", true, kInf}, {"nan", false, 0},
+        {"1e999", true, kInf}, {"-Infinity", true, -kInf}, {"", false, 0},      {"-", false, 0},
+        {".", false, 0},       {nullptr, false, 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
