@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/iplug/ValueText.h"
 #include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
 #include "platform/vst3plug/IPlugVST3RefreshTimer.h"
@@ -26,38 +27,6 @@ namespace
 
 // Texts of values are short: "%.*f" of a parameter value with up to 6 decimals.
 constexpr int kValueTextSize = 32;
-
-// Whether text starts with "inf" in any case ("inf", "Infinity", ...).
-bool startsWithInfinity(const char* text)
-{
-    return std::tolower(static_cast<unsigned char>(text[0])) == 'i' &&
-           std::tolower(static_cast<unsigned char>(text[1])) == 'n' &&
-           std::tolower(static_cast<unsigned char>(text[2])) == 'f';
-}
-
-// A decimal number at the start of text (after blanks), as strtod reads it;
-// anything after it (a unit, say) is ignored. An infinity, written as such or
-// as a number too large for a double, is a number like any other: the caller
-// clamps it into the range. Rejects text that does not start with a number,
-// hexadecimal and "nan", which has no place in any range.
-bool parseDecimal(const char* text, double& value)
-{
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
-    const bool startsWithNumber = std::isdigit(static_cast<unsigned char>(digits[0])) ||
-                                  (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
-    if (!(startsWithNumber || startsWithInfinity(digits)) ||
-        (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')))
-        return false;
-    char* end = nullptr;
-    const double parsed = std::strtod(p, &end);
-    if (end == p || std::isnan(parsed))
-        return false;
-    value = parsed;
-    return true;
-}
 
 } // namespace
 
@@ -253,7 +222,7 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
     switch (kindOf(id))
     {
     case HostParam::Plugin:
-        if (!parseDecimal(text, number))
+        if (!parseDecimalText(text, number))
             return kResultFalse;
         valueNormalized = pluginParam(id)->toNormalized(number);
         return kResultOk;
@@ -273,7 +242,7 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
                 valueNormalized = presetToNormalized(preset);
                 return kResultOk;
             }
-        if (!parseDecimal(text, number))
+        if (!parseDecimalText(text, number))
             return kResultFalse;
         valueNormalized = clampUnit(number);
         return kResultOk;
