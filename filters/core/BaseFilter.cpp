@@ -2,6 +2,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <stdexcept>
@@ -58,10 +59,21 @@ std::int64_t scaledBlockSize(std::int64_t size, std::int32_t inputRate, std::int
 
 } // namespace
 
+struct BaseFilter::PassRecord
+{
+    static constexpr std::size_t kMaxFilters = 16;
+    std::array<BaseFilter*, kMaxFilters> filters{};
+    // Number of entries of filters; 0 while there is no record or the graph does not fit.
+    std::uint32_t length = 0;
+    // The graph epoch the record belongs to; 0 (never an epoch) when there is none.
+    std::uint64_t epoch = 0;
+};
+
 BaseFilter::BaseFilter(std::int32_t inputPortCount, std::int32_t outputPortCount)
     : inputPortCount(checkedPortCount(inputPortCount)),
       outputPortCount(checkedPortCount(outputPortCount)),
-      inputConnections(static_cast<std::size_t>(inputPortCount))
+      inputConnections(static_cast<std::size_t>(inputPortCount)),
+      record(std::make_unique<PassRecord>())
 {
     advanceGraphEpoch();
 }
@@ -118,14 +130,14 @@ void BaseFilter::process(std::int64_t size)
     // Relaxed: this graph's own changes happen before the pass through the owner's
     // serialisation; another graph's change only makes the record look stale.
     const std::uint64_t epoch = graphEpoch.load(std::memory_order_relaxed);
-    if (size > 0 && recordedEpoch == epoch && recordedLength > 0)
+    if (size > 0 && record->epoch == epoch && record->length > 0)
     {
         runRecordedPass(size);
         return;
     }
     markForPass();
     processInPass(size);
-    if (size > 0 && recordedEpoch != epoch)
+    if (size > 0 && record->epoch != epoch)
     {
         recordPass(epoch);
     }
@@ -138,8 +150,8 @@ void BaseFilter::runRecordedPass(std::int64_t size)
     // filter for `size` samples (all rates agree) and computed each filter once, sources first.
     // What can still fail (a buffer that cannot grow, a filter's own checks) fails in the same
     // place, and the marks are left as the recursive pass would leave them.
-    BaseFilter* const* const first = recordedPass.data();
-    BaseFilter* const* const last = first + recordedLength;
+    BaseFilter* const* const first = record->filters.data();
+    BaseFilter* const* const last = first + record->length;
     for (BaseFilter* const* f = first; f != last; ++f)
     {
         (*f)->needsProcessing = true;
@@ -156,20 +168,21 @@ void BaseFilter::runRecordedPass(std::int64_t size)
 
 void BaseFilter::recordPass(std::uint64_t epoch)
 {
-    recordedLength = 0;
-    const bool fits = appendToRecord(*this);
-    for (std::uint32_t k = 0; k < recordedLength; ++k)
+    PassRecord& into = *record;
+    into.length = 0;
+    const bool fits = appendToRecord(into, *this);
+    for (std::uint32_t k = 0; k < into.length; ++k)
     {
-        recordedPass[k]->onRecord = false;
+        into.filters[k]->onRecord = false;
     }
     if (!fits)
     {
-        recordedLength = 0; // the recursive pass stays in use until the graph changes
+        into.length = 0; // the recursive pass stays in use until the graph changes
     }
-    recordedEpoch = epoch;
+    into.epoch = epoch;
 }
 
-bool BaseFilter::appendToRecord(BaseFilter& filter)
+bool BaseFilter::appendToRecord(PassRecord& into, BaseFilter& filter)
 {
     // Called after a pass without error: every port is connected and there is no cycle. A
     // filter whose rates differ asks its sources for other sizes; such graphs keep the
@@ -184,17 +197,17 @@ bool BaseFilter::appendToRecord(BaseFilter& filter)
     }
     for (const InputConnection& connection : filter.inputConnections)
     {
-        if (connection.source == nullptr || !appendToRecord(*connection.source))
+        if (connection.source == nullptr || !appendToRecord(into, *connection.source))
         {
             return false;
         }
     }
-    if (recordedLength == kMaxRecordedFilters)
+    if (into.length == PassRecord::kMaxFilters)
     {
         return false;
     }
     filter.onRecord = true;
-    recordedPass[recordedLength++] = &filter;
+    into.filters[into.length++] = &filter;
     return true;
 }
 

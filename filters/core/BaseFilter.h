@@ -2,8 +2,8 @@
 
 #include "filters/core/InputConnection.h"
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Orvo {
@@ -83,20 +83,18 @@ private:
     template <typename SampleType>
     friend class TypedBaseFilter;
 
+    struct PassRecord;
+
     void markForPass();
     void processInPass(std::int64_t size);
     // The order in which the last successful pass computed the filters upstream of this one,
     // kept while no filter anywhere changed its connections, port counts or rates.
     void runRecordedPass(std::int64_t size);
     void recordPass(std::uint64_t epoch);
-    bool appendToRecord(BaseFilter& filter);
+    bool appendToRecord(PassRecord& into, BaseFilter& filter);
 
-    static constexpr std::size_t kMaxRecordedFilters = 16;
-    std::array<BaseFilter*, kMaxRecordedFilters> recordedPass{};
-    // Number of entries of recordedPass; 0 while there is no record or the graph does not fit.
-    std::uint32_t recordedLength = 0;
-    // The graph epoch the record belongs to; 0 (never an epoch) when there is none.
-    std::uint64_t recordedEpoch = 0;
+    // Kept apart from the fields every pass reads, which then share fewer cache lines.
+    std::unique_ptr<PassRecord> record;
     // Set while recordPass visits this filter.
     bool onRecord = false;
 
