@@ -27,8 +27,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Test programs run through Wine (tools/build-windows.sh starts its server once).
-find_program(ORVO_WINE_PROGRAM NAMES wine64 wine)
-if(ORVO_WINE_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVO_WINE_PROGRAM})
-endif()
+# Test programs (and their test listings) run under Wine, each within a time limit.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh)
