@@ -34,6 +34,11 @@ class IPlugVST3View;
 // blocks, the state chunk); the host entry points (the interface overrides)
 // validate every argument, forward, and turn every exception into a result
 // code, so that nothing is ever thrown across the binary interface.
+//
+// The definitions live in one file per host-facing role: IPlugVST3Component.cpp
+// (identity, lifecycle, buses, connection point), IPlugVST3Processor.cpp (set-up
+// and the block), IPlugVST3Controller.cpp (parameters, texts, handler, view),
+// IPlugVST3State.cpp (the state chunk) and IPlugVST3Units.cpp (units, programs).
 class IPlugVST3 : public IPlugBase,
                   public ComponentStateForwarder,
                   public Vst::IAudioProcessor,

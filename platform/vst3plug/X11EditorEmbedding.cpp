@@ -1,6 +1,6 @@
 #include "platform/vst3plug/X11EditorEmbedding.h"
 
-#include "platform/vst3plug/X11EditorWindow.h"
+#include "platform/x11/X11EditorWindow.h"
 #include "platform/vst3plug/X11RunLoopClient.h"
 
 namespace Orvo

@@ -12,7 +12,7 @@ namespace Orvo::PluginTest
 // A plain sample-by-sample model of the compressor chain with its own copy of
 // the curve, to compare the plugin's output with. Settings are given in filter
 // units (factors, linear threshold); `fromParams` maps the plugin's parameter
-// values to them as the compressor documents.
+// values to them with the plugin's own parameter mapping.
 struct ChainModel
 {
     double memory = 0.0;

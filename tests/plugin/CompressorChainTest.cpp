@@ -59,7 +59,7 @@ bool directPathSeen(PluginHarness& h, const std::function<void()>& curveChange,
 TEST(CompressorChainTest, AConstantSettlesOnTheTablesStepValue)
 {
     PluginHarness h;
-    ASSERT_TRUE(h.plug.restorePreset(0)); // the documented end-to-end settings
+    ASSERT_TRUE(h.plug.restorePreset(0)); // factory preset 0, the end-to-end settings
     EXPECT_NEAR(settleOnConstant(h), kTableFigure, kFigureTolerance);
 }
 

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(AllTen, ParameterSetTest, ::testing::ValuesIn(kRows),
                              return name;
                          });
 
-TEST(ParameterSetFiguresTest, PositionsTheDocumentationQuotes)
+TEST(ParameterSetFiguresTest, PositionsAndTextsOfTheReferenceValues)
 {
     OrvoVedidizOredevodur plug{IPlugInstanceInfo{}};
     const IParam& color = *plug.getParam(OrvoVedidizOredevodur::kColor);

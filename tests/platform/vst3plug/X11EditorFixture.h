@@ -12,7 +12,7 @@
 #include "platform/vst3/Vst3.h"
 #include "plugin/OrvoVedidizOredevodur.h"
 #include "tests/platform/vst3plug/X11FakeHostFrame.h"
-#include "tests/platform/vst3plug/X11TestServer.h"
+#include "tests/platform/x11/X11TestServer.h"
 #include "tools/vst3host/ComponentHandlerRecorder.h"
 #include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/ParameterChanges.h"

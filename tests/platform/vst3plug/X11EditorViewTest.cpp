@@ -8,7 +8,7 @@
 #include "platform/graphics/PngCodec.h"
 #include "platform/vst3plug/IPlugVST3View.h"
 #include "platform/vst3plug/X11EditorEmbedding.h"
-#include "platform/vst3plug/X11EditorWindow.h"
+#include "platform/x11/X11EditorWindow.h"
 // Last: it brings the X headers, whose macros clash with names above.
 #include "tests/platform/vst3plug/X11EditorFixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/graphics/IGraphics.h"
-#include "platform/vst3plug/X11EditorWindow.h"
+#include "platform/x11/X11EditorWindow.h"
 // Last: it brings the X headers, whose macros clash with names above.
 #include "tests/platform/vst3plug/X11EditorFixture.h"
 

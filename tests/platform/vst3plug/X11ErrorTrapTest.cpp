@@ -1,6 +1,6 @@
 // The error trap keeps our connection's X errors from the process-wide
 // handler and passes everyone else's on.
-#include "platform/vst3plug/X11ErrorTrap.h"
+#include "platform/x11/X11ErrorTrap.h"
 // Last: it brings the X headers, whose macros clash with names above.
 #include "tests/platform/vst3plug/X11EditorFixture.h"
 

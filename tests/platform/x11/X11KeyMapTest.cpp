@@ -1,4 +1,4 @@
-#include "platform/vst3plug/X11KeyMap.h"
+#include "platform/x11/X11KeyMap.h"
 
 #include <gtest/gtest.h>
 

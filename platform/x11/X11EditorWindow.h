@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/IRect.h"
-#include "platform/vst3plug/X11PixelFormat.h"
+#include "platform/x11/X11PixelFormat.h"
 
 // Xlib's types, declared the way Xlib does, so that no X header (and none of
 // its macros) reaches the files that include this one.

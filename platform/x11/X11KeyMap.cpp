@@ -1,4 +1,4 @@
-#include "platform/vst3plug/X11KeyMap.h"
+#include "platform/x11/X11KeyMap.h"
 
 // X headers last: their macros clash with our names.
 #include <X11/keysym.h>

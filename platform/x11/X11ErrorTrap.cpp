@@ -1,4 +1,4 @@
-#include "platform/vst3plug/X11ErrorTrap.h"
+#include "platform/x11/X11ErrorTrap.h"
 
 // X headers last: their macros (None, Bool, Status...) clash with our names.
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "platform/vst3plug/X11EditorWindow.h"
+#include "platform/x11/X11EditorWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/graphics/IGraphics.h"
-#include "platform/vst3plug/X11ErrorTrap.h"
-#include "platform/vst3plug/X11KeyMap.h"
+#include "platform/x11/X11ErrorTrap.h"
+#include "platform/x11/X11KeyMap.h"
 
 // X headers last: their macros (None, Bool, Status, True...) clash with names
 // in the headers above.

@@ -1,4 +1,4 @@
-#include "tests/platform/vst3plug/X11TestServer.h"
+#include "tests/platform/x11/X11TestServer.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/vst3plug/X11PixelFormat.h"
+#include "platform/x11/X11PixelFormat.h"
 
 #include <bit>
 

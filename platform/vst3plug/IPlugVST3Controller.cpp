@@ -1,0 +1,293 @@
+// The controller role: the host's parameter list, values and their texts,
+// the component handler, the editor view and the editor's edits.
+#include "platform/vst3plug/IPlugVST3.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/vst3/IComponentHandler.h"
+#include "platform/vst3plug/IPlugVST3Internal.h"
+#include "platform/vst3plug/IPlugVST3View.h"
+#include "platform/vst3plug/Utf16Text.h"
+
+namespace Orvo
+{
+
+using namespace Vst;
+using namespace vst3detail;
+
+namespace
+{
+
+// Texts of values are short: "%.*f" of a parameter value with up to 6 decimals.
+constexpr int kValueTextSize = 32;
+
+// A decimal number at the start of text (after blanks), as strtod reads it;
+// anything after it (a unit, say) is ignored. Rejects text that does not start
+// with a number, hexadecimal, "nan", "inf" and values too large for a double.
+bool parseDecimal(const char* text, double& value)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
+    const bool startsWithNumber = std::isdigit(static_cast<unsigned char>(digits[0])) ||
+                                  (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
+    if (!startsWithNumber || (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')))
+        return false;
+    char* end = nullptr;
+    const double parsed = std::strtod(p, &end);
+    if (end == p || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+// ===== semantic layer ==========================================================
+
+void IPlugVST3::createHostParameters()
+{
+    hostParams_.reserve(static_cast<size_t>(kFirstPluginParamIndex + numParams()));
+    auto add = [this](ParamID id, const char* title, const char* units, int32 stepCount,
+                      double defaultNormalized, int32 flags) {
+        ParameterInfo& info = hostParams_.emplace_back();
+        std::memset(&info, 0, sizeof info);
+        info.id = id;
+        copyToUtf16(title, info.title, kString128Size);
+        copyToUtf16(units, info.units, kString128Size);
+        info.stepCount = stepCount;
+        info.defaultNormalizedValue = defaultNormalized;
+        info.unitId = kRootUnitId;
+        info.flags = flags;
+    };
+    // One step more than presets: 1.0 selects none, so that every preset owns
+    // an equal share of the range below it.
+    add(kPresetParamId, "Preset", "", numPresets(), 0.0, ParameterInfo::kIsProgramChange);
+    add(kBypassParamId, "Bypass", "", 1, 0.0,
+        ParameterInfo::kCanAutomate | ParameterInfo::kIsList | ParameterInfo::kIsBypass);
+    for (int i = 0; i < numParams(); ++i)
+    {
+        const IParam* param = getParam(i);
+        add(static_cast<ParamID>(i), param->name(), param->label(), 0,
+            param->toNormalized(param->defaultValue()), ParameterInfo::kCanAutomate);
+    }
+}
+
+IPlugVST3::HostParam IPlugVST3::kindOf(ParamID id) const
+{
+    if (!initialized_.load(std::memory_order_acquire))
+        return HostParam::None;
+    if (id == kPresetParamId)
+        return HostParam::Preset;
+    if (id == kBypassParamId)
+        return HostParam::Bypass;
+    if (id < static_cast<ParamID>(numParams()))
+        return HostParam::Plugin;
+    return HostParam::None;
+}
+
+IParam* IPlugVST3::pluginParam(ParamID id)
+{
+    return getParam(static_cast<int>(id));
+}
+
+void IPlugVST3::viewDestroyed(IPlugVST3View* view)
+{
+    views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+}
+
+void IPlugVST3::viewCreated(IPlugVST3View* view)
+{
+    views_.push_back(view);
+}
+
+void IPlugVST3::beginInformHostOfParamChange(int idx)
+{
+    if (componentHandler_ != nullptr && idx >= 0 && idx < numParams())
+        componentHandler_->beginEdit(static_cast<ParamID>(idx));
+}
+
+void IPlugVST3::informHostOfParamChange(int idx, double normalized)
+{
+    if (componentHandler_ != nullptr && idx >= 0 && idx < numParams())
+        componentHandler_->performEdit(static_cast<ParamID>(idx), normalized);
+}
+
+void IPlugVST3::endInformHostOfParamChange(int idx)
+{
+    if (componentHandler_ != nullptr && idx >= 0 && idx < numParams())
+        componentHandler_->endEdit(static_cast<ParamID>(idx));
+}
+
+// ===== host entry points: validate, forward, answer a result code ==============
+
+int32 IPlugVST3::getParameterCount()
+{
+    return static_cast<int32>(hostParams_.size());
+}
+
+tresult IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+    if (paramIndex < 0 || static_cast<size_t>(paramIndex) >= hostParams_.size())
+        return kResultFalse;
+    info = hostParams_[static_cast<size_t>(paramIndex)];
+    return kResultOk;
+}
+
+tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized, TChar* string)
+{
+    if (string == nullptr)
+        return kInvalidArgument;
+    if (kindOf(id) != HostParam::Plugin || std::isnan(valueNormalized))
+        return kResultFalse;
+    char text[kValueTextSize] = {};
+    pluginParam(id)->getDisplayTextForNormalized(clampUnit(valueNormalized), text, kValueTextSize);
+    copyToUtf16(text, string, kString128Size);
+    // The host's whole buffer ends in a NUL, whatever it held past the text.
+    string[kString128Size - 1] = 0;
+    return kResultOk;
+}
+
+tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
+{
+    if (string == nullptr)
+        return kInvalidArgument;
+    char text[kString128Size];
+    if (!copyToAscii(string, kString128Size, text, kString128Size))
+        return kResultFalse;
+    double number = 0.0;
+    switch (kindOf(id))
+    {
+    case HostParam::Plugin:
+        if (!parseDecimal(text, number))
+            return kResultFalse;
+        valueNormalized = pluginParam(id)->toNormalized(number);
+        return kResultOk;
+    case HostParam::Bypass:
+        if (std::strcmp(text, "off") == 0)
+            valueNormalized = 0.0;
+        else if (std::strcmp(text, "on") == 0)
+            valueNormalized = 1.0;
+        else
+            return kResultFalse;
+        return kResultOk;
+    case HostParam::Preset:
+        if (!parseDecimal(text, number))
+            return kResultFalse;
+        valueNormalized = clampUnit(number);
+        return kResultOk;
+    case HostParam::None:
+        break;
+    }
+    return kResultFalse;
+}
+
+ParamValue IPlugVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
+{
+    switch (kindOf(id))
+    {
+    case HostParam::Plugin:
+        return pluginParam(id)->fromNormalized(clampUnitOrZero(valueNormalized));
+    case HostParam::Bypass:
+        return std::min(1.0, std::floor(2.0 * clampUnitOrZero(valueNormalized)));
+    case HostParam::Preset:
+        return clampUnitOrZero(valueNormalized);
+    case HostParam::None:
+        break;
+    }
+    return valueNormalized;
+}
+
+ParamValue IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue)
+{
+    switch (kindOf(id))
+    {
+    case HostParam::Plugin:
+        return pluginParam(id)->toNormalized(plainValue);
+    case HostParam::Bypass:
+    case HostParam::Preset:
+        return clampUnitOrZero(plainValue);
+    case HostParam::None:
+        break;
+    }
+    return plainValue;
+}
+
+ParamValue IPlugVST3::getParamNormalized(ParamID id)
+{
+    switch (kindOf(id))
+    {
+    case HostParam::Plugin:
+        return pluginParam(id)->getNormalized();
+    case HostParam::Bypass:
+        return isBypassed() ? 1.0 : 0.0;
+    case HostParam::Preset:
+    case HostParam::None:
+        break;
+    }
+    return 0.0;
+}
+
+tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
+{
+    // Only the stored value changes: the filters follow when the same change
+    // arrives through processing.
+    if (kindOf(id) != HostParam::Plugin || std::isnan(value))
+        return kResultFalse;
+    pluginParam(id)->setNormalized(clampUnit(value));
+    return kResultOk;
+}
+
+tresult IPlugVST3::setComponentHandler(IComponentHandler* handler)
+{
+    if (handler == componentHandler_)
+        return kResultOk;
+    if (handler != nullptr)
+        handler->addRef();
+    if (componentHandler_ != nullptr)
+        componentHandler_->release();
+    componentHandler_ = handler;
+    return kResultOk;
+}
+
+IPlugView* IPlugVST3::createView(FIDString name)
+{
+    if (name == nullptr || std::strcmp(name, kEditorViewType) != 0)
+        return nullptr;
+    try
+    {
+        return new IPlugVST3View(*this);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+tresult IPlugVST3::setKnobMode(KnobMode mode)
+{
+    // Every mode the interface defines is accepted (the knobs keep their
+    // vertical drag); a number outside them is the host's error.
+    return mode >= kCircularMode && mode <= kLinearMode ? kResultOk : kInvalidArgument;
+}
+
+tresult IPlugVST3::openHelp(TBool onlyCheck)
+{
+    (void)onlyCheck;
+    return kResultFalse;
+}
+
+tresult IPlugVST3::openAboutBox(TBool onlyCheck)
+{
+    (void)onlyCheck;
+    return kResultFalse;
+}
+
+// ===== end of host entry points ================================================
+
+} // namespace Orvo
