@@ -4,7 +4,9 @@
 # /usr/src/googletest; libpng and FreeType from Debian's own source packages) as static
 # libraries into build-windows/deps, then configures and builds the `windows` preset.
 # The bundle ends up in build-windows/OrvoVedidizOredevodur.vst3.
-#   ORVO_WINDOWS_TESTS=1  also runs the Windows tests under Wine (ctest --preset windows).
+#   ORVO_WINDOWS_TESTS=1  also runs the Windows tests under Wine (ctest --preset windows);
+#                         the output comparison with Linux needs the Linux build in build/.
+#   ORVO_JOBS=N           parallel compile jobs (default: all cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -89,6 +91,9 @@ cmake --preset windows
 cmake --build --preset windows -j"$jobs"
 
 if [ "${ORVO_WINDOWS_TESTS:-0}" = 1 ]; then
+  # One Wine server and one private display for the whole run, stopped afterwards.
+  trap 'bash tools/wine-prefix.sh stop' EXIT
+  bash tools/wine-prefix.sh
   ctest --preset windows
 fi
 echo "Windows bundle: build-windows/OrvoVedidizOredevodur.vst3"
