@@ -14,8 +14,23 @@ export WINEDLLOVERRIDES=mscoree,mshtml=
 display_file=$WINEPREFIX/.orvo-display
 xvfb_pid_file=$WINEPREFIX/.orvo-xvfb-pid
 
+# The processes of this prefix: everything started with exactly this WINEPREFIX.
+prefix_processes() {
+  local entry
+  for entry in /proc/[0-9]*; do
+    if { tr '\0' '\n' <"$entry/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      echo "${entry#/proc/}"
+    fi
+  done
+}
+
 if [ "${1:-}" = stop ]; then
   timeout 30 wineserver -k 2>/dev/null || true
+  # A server that no longer finds its socket directory does not hear -k: end what is left.
+  sleep 1
+  for pid in $(prefix_processes); do
+    [ "$pid" != $$ ] && kill "$pid" 2>/dev/null || true
+  done
   if [ -f "$xvfb_pid_file" ]; then
     kill "$(cat "$xvfb_pid_file")" 2>/dev/null || true
     rm -f "$xvfb_pid_file" "$display_file"
