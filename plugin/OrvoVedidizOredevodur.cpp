@@ -41,9 +41,6 @@ constexpr ParamDefinition kParamDefinitions[OrvoVedidizOredevodur::kNumParams] =
     {"Dry/Wet", "-", 1.0, 0.0, 1.0, 0.01, 1.0},
 };
 
-// Largest block whose buffers reset() prepares in advance.
-constexpr int kLargestPreparedBlock = 65536;
-
 // The largest memory factor the follower accepts (it refuses 1).
 constexpr double kLargestMemory = 1.0 - std::numeric_limits<double>::epsilon() / 2.0;
 
@@ -153,28 +150,44 @@ void OrvoVedidizOredevodur::reset()
         // With the integer rate the graph now runs at, not the host's exact one.
         applyTimeConstants(static_cast<double>(rate));
     }
-    // The filters' arrays grow on the first block of a new largest size. Doing
-    // that here, on the set-up thread, keeps the host's blocks up to its
-    // announced maximum free of allocation. The pass reads silence and writes
-    // nowhere; the stateless filters keep nothing of it and the follower and
-    // the smoother are restarted right after, so no output changes. Sizes
-    // beyond any host's block are left to grow when they come.
-    const int maxBlock = blockSize();
-    if (maxBlock > 0 && maxBlock <= kLargestPreparedBlock)
-    {
-        inputEndpoint.attachBuffer(nullptr, 0);
-        outputEndpoint.attachBuffer(nullptr, 0);
-        try
-        {
-            outputEndpoint.process(maxBlock);
-        }
-        catch (const std::bad_alloc&)
-        {
-            // Not enough memory now: the first block of that size tries again.
-        }
-    }
+    // The filters' arrays grow on the first block of a new largest size; a
+    // set-up has grown them already (prepareBlockSize), so this pass is only
+    // for a reset of the plugin's own. Short of memory, the first block of
+    // that size tries again.
+    runSilentPass(blockSize());
     powerFilter.reinitialize();
     attackReleaseFilter.reinitialize();
+}
+
+bool OrvoVedidizOredevodur::prepareBlockSize(int maxBlockSize)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex());
+    const bool prepared = runSilentPass(maxBlockSize);
+    // The pass left its silence in the follower and the smoother; restart them, as a set-up
+    // does, whether or not it went through.
+    powerFilter.reinitialize();
+    attackReleaseFilter.reinitialize();
+    return prepared;
+}
+
+bool OrvoVedidizOredevodur::runSilentPass(int frameCount)
+{
+    if (frameCount <= 0)
+        return true;
+    // The pass reads silence and writes nowhere; the stateless filters keep nothing of it, and
+    // the follower and the smoother are restarted by the caller. Arrays only grow: one that
+    // could not grow keeps its old size, so the previous set-up's blocks still fit.
+    inputEndpoint.attachBuffer(nullptr, 0);
+    outputEndpoint.attachBuffer(nullptr, 0);
+    try
+    {
+        outputEndpoint.process(frameCount);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
 }
 
 void OrvoVedidizOredevodur::parameterChanged(int index)

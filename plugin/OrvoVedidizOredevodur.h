@@ -63,6 +63,10 @@ public:
     void processBlock(double** inputs, double** outputs, int frameCount) override;
     // Waits until the gain table matches the curve settings. never the real-time audio thread
     void waitForSettledState() override;
+    // Grows every filter's arrays for blocks of up to maxBlockSize samples (a silent pass) and
+    // restarts the follower and the smoother. False when the memory cannot be had.
+    // set-up thread; takes the plugin lock
+    bool prepareBlockSize(int maxBlockSize) override;
 
 private:
     void initParameters();
@@ -73,6 +77,9 @@ private:
     bool rangedValue(int index, double& v) const;
     // Power memory, release and attack for the given rate in Hz.
     void applyTimeConstants(double rate);
+    // Pulls frameCount samples of silence through the graph into nowhere, growing the arrays;
+    // false when they could not grow. Plugin lock held.
+    bool runSilentPass(int frameCount);
 
     InPointerFilter<double> inputEndpoint;
     PowerFilter<double> powerFilter;

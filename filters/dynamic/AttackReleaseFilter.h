@@ -2,7 +2,9 @@
 
 #include "filters/core/TypedBaseFilter.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace Orvo {
@@ -10,6 +12,10 @@ namespace Orvo {
 // One-pole smoother with two speeds: per sample, the release factor while the input is below
 // the previous output, the attack factor otherwise (ties included):
 // y[n] = (1 - f) * x[n] + f * y[n-1]. A factor of 0 follows the input, 1 holds the output.
+//
+// The state stays finite: a sample that would make it NaN or infinite (a non-finite input, or a
+// sum that rounds past the largest double) counts as an input of 0, as in the power follower,
+// so the smoother goes on exactly as if that sample had been silence.
 template <typename SampleType>
 class AttackReleaseFilter : public TypedBaseFilter<SampleType>
 {
@@ -85,7 +91,19 @@ void AttackReleaseFilter<SampleType>::computeBlock(std::int64_t size)
             const bool falling = input < previous;
             const SampleType f = falling ? releaseFactor : attackFactor;
             const SampleType oneMinusF = falling ? oneMinusRelease : oneMinusAttack;
-            previous = oneMinusF * input + f * previous;
+            const SampleType next = oneMinusF * input + f * previous;
+            // Never taken on real signals: a predicted branch leaves the serial chain alone.
+            if (!(std::fabs(next) <= std::numeric_limits<SampleType>::max())) [[unlikely]]
+            {
+                const bool silentFalling = SampleType(0) < previous;
+                const SampleType silentF = silentFalling ? releaseFactor : attackFactor;
+                const SampleType silentOneMinusF = silentFalling ? oneMinusRelease : oneMinusAttack;
+                previous = silentOneMinusF * SampleType(0) + silentF * previous;
+            }
+            else
+            {
+                previous = next;
+            }
             y[n] = previous;
         }
     }

@@ -2,13 +2,22 @@
 
 #include "filters/core/TypedBaseFilter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace Orvo {
 
 // Level detector: per channel, the exponential moving average of the squared input,
 // y[n] = m * y[n-1] + ((1 - m) * x[n]) * x[n]. The output is a power, not an amplitude.
+//
+// The state stays finite whatever the input: a sample that has no finite square (NaN, an
+// infinity, a magnitude of about 1.34e154 and up), or that would carry the sum beyond the
+// largest double, counts as silence, y[n] = m * y[n-1] + 0. The detector then follows exactly
+// the signal with that sample replaced by 0, so a glitch of the host's input costs no recovery
+// time at any memory; any other input gives the recursion's own bits.
 template <typename SampleType>
 class PowerFilter : public TypedBaseFilter<SampleType>
 {
@@ -23,6 +32,11 @@ public:
 
 protected:
     void computeBlock(std::int64_t size) override;
+
+    static_assert(std::numeric_limits<SampleType>::is_iec559 && sizeof(SampleType) == 8,
+                  "the finiteness test reads the bits of an IEEE double");
+    static constexpr std::uint64_t kInfinityBits =
+        std::bit_cast<std::uint64_t>(std::numeric_limits<SampleType>::infinity());
 
     double memory = 0.0;
 };
@@ -60,7 +74,24 @@ void PowerFilter<SampleType>::computeBlock(std::int64_t size)
         SampleType previous = y[-1];
         for (std::int64_t n = 0; n < readable; ++n)
         {
-            previous = m * previous + (oneMinusM * x[n]) * x[n];
+            const SampleType input = x[n];
+            const SampleType decayed = m * previous;
+            const SampleType next = decayed + (oneMinusM * input) * input;
+            // Both values are at least +0 unless NaN, so as unsigned integers they are below the
+            // bits of +infinity exactly when finite (a NaN with its sign bit set is above). The
+            // integer test makes the compiler branch instead of selecting: never taken on real
+            // signals, the branch adds nothing to the serial chain through previous.
+            const std::uint64_t worst =
+                std::max(std::bit_cast<std::uint64_t>(input * input),
+                         std::bit_cast<std::uint64_t>(next));
+            if (worst >= kInfinityBits) [[unlikely]]
+            {
+                previous = decayed; // the sample counts as silence: decayed + 0
+            }
+            else
+            {
+                previous = next;
+            }
             y[n] = previous;
         }
     }

@@ -46,6 +46,16 @@ public:
     // Never on the audio thread in real-time processing. any thread but audio
     virtual void waitForSettledState() {}
 
+    // Makes the plugin's own buffers ready for blocks of up to maxBlockSize
+    // samples, before a set-up with that size takes effect. False when the
+    // memory cannot be had: the plugin then stays usable at its previous
+    // set-up. set-up thread
+    virtual bool prepareBlockSize(int maxBlockSize)
+    {
+        (void)maxBlockSize;
+        return true;
+    }
+
     // Notifications of editor edits to the host; the format adapter overrides
     // them, by default they go nowhere. main thread
     virtual void beginInformHostOfParamChange(int idx) { (void)idx; }

@@ -328,15 +328,43 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup)
         // Hosts call this only while inactive; the lock costs nothing then and
         // keeps a misbehaving host's running block off the buffers being resized.
         std::lock_guard<std::recursive_mutex> lock(mutex());
+        // Every buffer for the new size is had first, beside the old ones: a
+        // size whose memory cannot be had is refused, and the plugin goes on
+        // at its previous set-up, reset as by any set-up. So no block ever
+        // allocates, whatever the size.
+        const auto frames = static_cast<size_t>(setup.maxSamplesPerBlock);
+        std::vector<std::vector<double>> inputs;
+        std::vector<std::vector<double>> outputs;
+        if (setup.maxSamplesPerBlock != scratchFrames_)
+        {
+            try
+            {
+                inputs.assign(inputScratch_.size(), std::vector<double>());
+                outputs.assign(outputScratch_.size(), std::vector<double>());
+                for (std::vector<double>& scratch : inputs)
+                    scratch.assign(frames, 0.0);
+                for (std::vector<double>& scratch : outputs)
+                    scratch.assign(frames, 0.0);
+            }
+            catch (const std::exception&) // bad_alloc, or a size beyond any vector
+            {
+                reset();
+                return kOutOfMemory;
+            }
+        }
+        if (!prepareBlockSize(setup.maxSamplesPerBlock))
+        {
+            reset();
+            return kOutOfMemory;
+        }
+
+        // From here on nothing allocates.
         setSampleRate(setup.sampleRate);
         setBypassed(false);
         if (setup.maxSamplesPerBlock != scratchFrames_)
         {
-            scratchFrames_ = 0; // no audio until every buffer has its new size
-            for (std::vector<double>& scratch : inputScratch_)
-                scratch.assign(static_cast<size_t>(setup.maxSamplesPerBlock), 0.0);
-            for (std::vector<double>& scratch : outputScratch_)
-                scratch.assign(static_cast<size_t>(setup.maxSamplesPerBlock), 0.0);
+            inputScratch_.swap(inputs);
+            outputScratch_.swap(outputs);
             scratchFrames_ = setup.maxSamplesPerBlock;
         }
         setBlockSize(setup.maxSamplesPerBlock);

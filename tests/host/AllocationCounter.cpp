@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -29,6 +31,14 @@ inline void noteFree(const void* ptr)
         ++tCounts.frees;
 }
 
+// Any thread: requests above this many bytes fail as if memory had run out.
+std::atomic<std::size_t> gRefuseAbove{SIZE_MAX};
+
+inline bool refused(std::size_t size)
+{
+    return size > gRefuseAbove.load(std::memory_order_relaxed);
+}
+
 } // namespace
 
 namespace Orvo::HostTest
@@ -55,6 +65,11 @@ AllocationCounter::Counts AllocationCounter::stop()
     return tCounts;
 }
 
+void AllocationCounter::refuseAbove(std::size_t bytes)
+{
+    gRefuseAbove.store(bytes, std::memory_order_relaxed);
+}
+
 } // namespace Orvo::HostTest
 
 #ifdef ORVO_COUNT_ALLOCATIONS
@@ -76,18 +91,24 @@ extern "C"
     void* malloc(std::size_t size)
     {
         noteAllocation();
+        if (refused(size))
+            return nullptr;
         return __libc_malloc(size);
     }
 
     void* calloc(std::size_t count, std::size_t size)
     {
         noteAllocation();
+        if (count != 0 && refused(count * size))
+            return nullptr;
         return __libc_calloc(count, size);
     }
 
     void* realloc(void* ptr, std::size_t size)
     {
         noteAllocation();
+        if (refused(size))
+            return nullptr;
         return __libc_realloc(ptr, size);
     }
 
@@ -143,6 +164,8 @@ namespace
 void* allocateOrThrow(std::size_t size)
 {
     noteAllocation();
+    if (refused(size))
+        throw std::bad_alloc();
     void* p = __libc_malloc(size == 0 ? 1 : size);
     if (p == nullptr)
         throw std::bad_alloc();
@@ -152,6 +175,8 @@ void* allocateOrThrow(std::size_t size)
 void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
 {
     noteAllocation();
+    if (refused(size))
+        throw std::bad_alloc();
     void* p = __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size);
     if (p == nullptr)
         throw std::bad_alloc();
@@ -161,6 +186,8 @@ void* allocateAlignedOrThrow(std::size_t size, std::align_val_t alignment)
 void* allocateNoThrow(std::size_t size) noexcept
 {
     noteAllocation();
+    if (refused(size))
+        return nullptr;
     return __libc_malloc(size == 0 ? 1 : size);
 }
 

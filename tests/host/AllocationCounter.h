@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Orvo::HostTest
@@ -27,6 +28,10 @@ public:
     // Counting is per thread; start() clears the calling thread's counts.
     static void start();
     static Counts stop();
+
+    // Every thread: a request for more than `bytes` fails from now on, as when memory runs out
+    // (SIZE_MAX: none fails). Counted builds only.
+    static void refuseAbove(std::size_t bytes);
 
     // RAII form: counts the enclosing scope and adds its result to `total`.
     class Scope

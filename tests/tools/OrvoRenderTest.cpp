@@ -14,6 +14,7 @@
 #include <sndfile.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -129,6 +130,16 @@ std::vector<double> renderDirect(const std::vector<double>& input, int sampleRat
         for (double& v : out)
             v = static_cast<float>(v);
     return out;
+}
+
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 ::testing::AssertionResult sameSamples(const std::vector<double>& a, const std::vector<double>& b)
@@ -325,7 +336,8 @@ TEST(RenderErrors, EachRefusalIsOneLineAndWritesNothing)
     {
         const char* name;
         std::vector<std::string> args;
-        const char* message; // part of the one line on stderr
+        std::string message;   // part of the one line on stderr
+        int fileSizeLimit = 0; // ulimit -f, in 512-byte blocks
     } table[] = {
         {"missing input", {folder.file("nothere.wav"), out}, "cannot read '"},
         {"folder as input", {folder.file("folder.wav"), out}, "it is a folder"},
@@ -366,6 +378,13 @@ TEST(RenderErrors, EachRefusalIsOneLineAndWritesNothing)
         {"bad precision", {in, out, "--precision", "16"}, "--precision takes 32 or 64"},
         {"unknown option", {in, out, "--loud"}, "unknown option '--loud'"},
         {"one file only", {in}, "no output file given"},
+        {"input equal to output", {in, in}, "'" + in + "' would be both input and output"},
+        {"output folder holding the input",
+         {in, "--out-dir", folder.path()},
+         "would be both input and output"},
+        // The file grows past the limit while it is written (a full disk is
+        // the same to the program).
+        {"write failure", {in, out}, "cannot write '" + out + "': File too large", 16},
     };
     for (const auto& row : table)
     {
@@ -374,7 +393,7 @@ TEST(RenderErrors, EachRefusalIsOneLineAndWritesNothing)
         args.insert(args.end(),
                     {"--save-state", folder.file("saved.state"), "--plot", folder.file("p.png"),
                      "--curve", folder.file("c.png"), "--editor", folder.file("e.png")});
-        const RenderRun run = RenderRun::run(args);
+        const RenderRun run = RenderRun::run(args, row.fileSizeLimit);
         EXPECT_NE(run.exitCode, 0) << row.name;
         EXPECT_EQ(run.out, "") << row.name;
         EXPECT_EQ(run.err.rfind("orvo-render: ", 0), 0u) << row.name << ": " << run.err;
@@ -384,6 +403,75 @@ TEST(RenderErrors, EachRefusalIsOneLineAndWritesNothing)
         EXPECT_EQ(readText(out), precious) << row.name;
         EXPECT_EQ(folder.entries(), before) << row.name;
     }
+
+    // Nor may a picture or the state go over an input.
+    const std::string input = readText(in);
+    for (const char* option : {"--plot", "--curve", "--editor", "--save-state"})
+    {
+        const RenderRun run = RenderRun::run({in, folder.file("new.wav"), option, in});
+        EXPECT_EQ(run.exitCode, 1) << option;
+        EXPECT_EQ(run.err, "orvo-render: '" + in + "' would be both input and the file of " +
+                               option + "\n");
+        EXPECT_TRUE(readText(in) == input) << option;
+        EXPECT_EQ(folder.entries(), before) << option;
+    }
+}
+
+TEST(RenderSeveral, EachInputGoesIntoTheFolderAndAFailingOneIsReportedOnItsOwnLine)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.file("sub"));
+    std::filesystem::create_directory(folder.file("other"));
+    AudioFile::write(folder.file("a.wav"), monoDouble(testSignal(44100, 1.0, 1), 44100));
+    AudioData stereo = monoDouble(testSignal(48000, 1.2, 2), 48000);
+    stereo.channels.push_back(testSignal(48000, 1.2, 3));
+    stereo.encoding = SF_FORMAT_PCM_24;
+    AudioFile::write(folder.file("sub/b.wav"), stereo);
+    AudioFile::write(folder.file("other/a.wav"), monoDouble(testSignal(44100, 0.5, 4), 44100));
+    writeText(folder.file("text.wav"), "this is not a sound file\n");
+    const std::vector<std::string> settings{"--set", "Threshold=-20", "--set", "Color=0.2"};
+
+    std::vector<std::string> args{folder.file("a.wav"),       folder.file("missing.wav"),
+                                  folder.file("sub/b.wav"),   folder.file("text.wav"),
+                                  folder.file("other/a.wav"), "--out-dir",
+                                  folder.file("outs")};
+    args.insert(args.end(), settings.begin(), settings.end());
+    const RenderRun run = RenderRun::run(args);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    // One line for each failing file, naming it.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;
+    for (const std::string& name :
+         {folder.file("missing.wav"), folder.file("text.wav"), folder.file("other/a.wav")})
+        EXPECT_NE(run.err.find("'" + name + "'"), std::string::npos) << name << ": " << run.err;
+    EXPECT_NE(run.err.find("its output '" + folder.file("outs/a.wav") + "' is the output of '" +
+                           folder.file("a.wav") + "' already"),
+              std::string::npos)
+        << run.err;
+
+    // The others are rendered as each alone would be, and summed up in order.
+    ScratchFolder outs;
+    ASSERT_EQ(entriesOf(folder.file("outs")), (std::vector<std::string>{"a.wav", "b.wav"}));
+    for (const auto& [input, output] :
+         {std::pair<std::string, std::string>{"a.wav", "a.wav"}, {"sub/b.wav", "b.wav"}})
+    {
+        std::vector<std::string> alone{folder.file(input), outs.file(output), "--quiet"};
+        alone.insert(alone.end(), settings.begin(), settings.end());
+        ASSERT_EQ(RenderRun::run(alone).exitCode, 0) << input;
+        EXPECT_TRUE(readText(outs.file(output)) == readText(folder.file("outs/" + output)))
+            << input;
+    }
+    const auto first = run.out.find(folder.file("a.wav") + " -> ");
+    const auto second = run.out.find(folder.file("sub/b.wav") + " -> ");
+    EXPECT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(second, std::string::npos) << run.out;
+    EXPECT_LT(first, second) << run.out;
+
+    // --format gives the outputs its extension.
+    const RenderRun flac =
+        RenderRun::run({folder.file("a.wav"), folder.file("sub/b.wav"), "--out-dir",
+                        folder.file("flac"), "--format", "flac", "--quiet", "--jobs", "1"});
+    EXPECT_EQ(flac.exitCode, 0) << flac.err;
+    EXPECT_EQ(entriesOf(folder.file("flac")), (std::vector<std::string>{"a.flac", "b.flac"}));
 }
 
 TEST(RenderErrors, AnExistingOutputIsReplacedWholeAndNoTemporaryFileRemains)
@@ -446,6 +534,88 @@ TEST(RenderDemo, WritesTheExampleAndItsPicturesDeterministically)
         sameSamples(AudioFile::read(again.file("demo-out.wav")).channels[0], out.channels[0]));
     EXPECT_TRUE(readText(again.file("demo-out.wav")) == readText(folder.file("demo-out.wav")));
     EXPECT_TRUE(readText(again.file("demo-plot.png")) == readText(folder.file("demo-plot.png")));
+}
+
+// A render long enough to take several pieces, with blocks that do not divide
+// them evenly and a short last block, on one thread and on several.
+TEST(RenderStreaming, ALongStereoRenderEqualsThePluginDrivenDirectlyInSerialAndParallelRuns)
+{
+    constexpr int kRate = 44100;
+    constexpr int kBlock = 300;
+    ScratchFolder folder;
+    AudioData stereo = monoDouble(testSignal(kRate, 4.1, 7), kRate);
+    stereo.channels.push_back(testSignal(kRate, 4.1, 8));
+    AudioFile::write(folder.file("in.wav"), stereo);
+
+    std::vector<std::vector<double>> direct;
+    for (const auto& channel : stereo.channels)
+        direct.push_back(renderDirect(channel, kRate, kBlock, 64, -1, kBusySettings));
+
+    for (const char* jobs : {"1", "2", "5"})
+    {
+        std::vector<std::string> args{folder.file("in.wav"),
+                                      folder.file(std::string(jobs) + ".wav"),
+                                      "--quiet",
+                                      "--block",
+                                      std::to_string(kBlock),
+                                      "--jobs",
+                                      jobs};
+        for (const Setting& s : kBusySettings)
+            args.insert(args.end(), {"--set", std::string(s.name) + "=" + s.value});
+        const RenderRun run = RenderRun::run(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const AudioData rendered = AudioFile::read(folder.file(std::string(jobs) + ".wav"));
+        ASSERT_EQ(rendered.channels.size(), 2u);
+        EXPECT_TRUE(sameSamples(rendered.channels[0], direct[0])) << "--jobs " << jobs;
+        EXPECT_TRUE(sameSamples(rendered.channels[1], direct[1])) << "--jobs " << jobs;
+    }
+    EXPECT_TRUE(readText(folder.file("1.wav")) == readText(folder.file("5.wav")));
+}
+
+TEST(RenderPictures, EditorCurveAndStateNeedNoAudio)
+{
+    ScratchFolder withAudio;
+    AudioFile::write(withAudio.file("in.wav"), monoDouble(testSignal(48000, 0.3), 48000));
+    const std::vector<std::string> settings{
+        "--preset", "Parallel Compression", "--set", "Threshold=-30", "--set", "Color=0.4"};
+    std::vector<std::string> args{withAudio.file("in.wav"),
+                                  withAudio.file("out.wav"),
+                                  "--quiet",
+                                  "--editor",
+                                  withAudio.file("editor.png"),
+                                  "--save-state",
+                                  withAudio.file("state")};
+    args.insert(args.end(), settings.begin(), settings.end());
+    ASSERT_EQ(RenderRun::run(args).exitCode, 0);
+
+    const struct
+    {
+        const char* option;
+        const char* file;
+    } table[] = {{"--editor", "editor.png"}, {"--curve", "curve.png"}, {"--save-state", "state"}};
+    for (const auto& row : table)
+    {
+        ScratchFolder alone;
+        std::vector<std::string> only{row.option, alone.file(row.file)};
+        only.insert(only.end(), settings.begin(), settings.end());
+        const RenderRun run = RenderRun::run(only);
+        ASSERT_EQ(run.exitCode, 0) << row.option << ": " << run.err;
+        EXPECT_EQ(run.err, "") << row.option;
+        // Just that file.
+        EXPECT_EQ(alone.entries(), std::vector<std::string>{row.file}) << row.option;
+        if (std::string(row.file) == "curve.png")
+        {
+            const RgbaImage curve = readPngFile(alone.file(row.file));
+            EXPECT_GT(curve.width(), 600);
+            EXPECT_GT(curve.height(), 300);
+        }
+        else
+        {
+            // The same settings as with audio: the same picture, the same state.
+            EXPECT_TRUE(readText(alone.file(row.file)) == readText(withAudio.file(row.file)))
+                << row.option;
+        }
+    }
 }
 
 TEST(RenderPictures, PlotCurveAndEditorAreWritten)

@@ -2,13 +2,16 @@
 // line, the level figures of the summary, the choice of output encodings.
 
 #include "AudioFile.h"
+#include "ProgressBoard.h"
 #include "RenderError.h"
 #include "RenderOptions.h"
 #include "SignalAnalysis.h"
+#include "WaveformPlot.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -76,6 +79,12 @@ TEST(RenderOptionsTest, RefusesWhatItCannotUseWithTheReason)
         {{"a.wav", "b.wav", "--quiet=yes"}, "--quiet takes no value"},
         {{"a.wav", "b.wav", "-x"}, "unknown option '-x' (see --help)"},
         {{"--demo", "a.wav"}, "--demo takes no file names, got 'a.wav'"},
+        {{"--out-dir", "d"}, "no input files given for --out-dir (see --help)"},
+        {{"a.wav", "b.wav", "--out-dir", "d", "--plot", "p.png"},
+         "--plot takes a single input, not 2"},
+        {{"--editor", "e.png", "--plot", "p.png"}, "--plot needs an input file"},
+        {{"a.wav", "b.wav", "--jobs", "0"}, "--jobs takes a whole number from 1 to 4096, not '0'"},
+        {{"a.wav", "--out-dir="}, "--out-dir needs a folder name"},
     };
     for (const auto& row : table)
     {
@@ -89,6 +98,168 @@ TEST(RenderOptionsTest, RefusesWhatItCannotUseWithTheReason)
             EXPECT_STREQ(e.what(), row.message);
         }
     }
+}
+
+TEST(RenderOptionsTest, SeveralInputsWithAnOutputFolderAndNoAudioAtAll)
+{
+    const RenderOptions several =
+        parse({"a.wav", "--out-dir", "done", "b.flac", "c.aiff", "--jobs", "3"});
+    EXPECT_EQ(several.inputs, (std::vector<std::string>{"a.wav", "b.flac", "c.aiff"}));
+    EXPECT_EQ(several.outDir, "done");
+    EXPECT_EQ(several.output, "");
+    EXPECT_EQ(several.jobs, 3);
+    EXPECT_FALSE(several.withoutAudio());
+
+    const RenderOptions pair = parse({"a.wav", "b.wav"});
+    EXPECT_EQ(pair.inputs, (std::vector<std::string>{"a.wav"}));
+    EXPECT_EQ(pair.output, "b.wav");
+    EXPECT_EQ(pair.jobs, 0);
+
+    for (const auto& args : std::vector<std::vector<const char*>>{
+             {"--editor", "e.png"},
+             {"--curve", "c.png", "--set", "Color=0.3"},
+             {"--save-state", "s.state", "--preset", "Parallel Compression"}})
+    {
+        const RenderOptions o = parse(args);
+        EXPECT_TRUE(o.withoutAudio()) << args[0];
+        EXPECT_TRUE(o.inputs.empty()) << args[0];
+    }
+}
+
+// The streamed figures match the whole-signal ones however the stream is cut.
+TEST(SignalAnalysisTest, StreamedFiguresDoNotDependOnWherePiecesEnd)
+{
+    constexpr int kRate = 8000; // 80 samples per window
+    const std::size_t n = 7919;
+    std::vector<double> a(n), b(n), ya(n), yb(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double t = double(i) / kRate;
+        // Loud stretches with stretches far below the gate between them.
+        const double level = std::fmod(t, 0.25) < 0.1 ? 1.0 : 1e-5;
+        a[i] = 0.6 * level * std::sin(2.0 * std::numbers::pi * 300.0 * t);
+        b[i] = 0.3 * level * std::sin(2.0 * std::numbers::pi * 70.0 * t);
+        ya[i] = 0.5 * a[i];
+        yb[i] = 0.7 * b[i];
+    }
+    const auto whole = SignalAnalysis::gainReduction({a, b}, {ya, yb}, kRate, 1.0);
+    for (std::size_t piece : {std::size_t(1), std::size_t(79), std::size_t(80), std::size_t(1000)})
+    {
+        GainReductionMeter meter(2, kRate, 1.0, (long long)n, 0);
+        LevelMeter levelA, levelB;
+        for (std::size_t pos = 0; pos < n; pos += piece)
+        {
+            const std::size_t m = std::min(piece, n - pos);
+            meter.add({a.data() + pos, b.data() + pos}, {ya.data() + pos, yb.data() + pos}, m);
+            levelA.add(a.data() + pos, m);
+            levelB.add(b.data() + pos, m);
+        }
+        const auto streamed = meter.finish();
+        ASSERT_EQ(streamed.reductionDb.size(), whole.reductionDb.size()) << piece;
+        EXPECT_EQ(streamed.timeSeconds, whole.timeSeconds) << piece;
+        EXPECT_EQ(streamed.newSegment, whole.newSegment) << piece;
+        for (std::size_t k = 0; k < whole.reductionDb.size(); ++k)
+            EXPECT_NEAR(streamed.reductionDb[k], whole.reductionDb[k], 1e-9) << piece;
+        EXPECT_NEAR(streamed.maxDb, whole.maxDb, 1e-9) << piece;
+        EXPECT_NEAR(streamed.meanDb, whole.meanDb, 1e-9) << piece;
+
+        const auto levels = LevelMeter::combined({levelA, levelB});
+        const auto expected = SignalAnalysis::levels({a, b});
+        EXPECT_EQ(levels.peakDb, expected.peakDb) << piece;
+        EXPECT_NEAR(levels.rmsDb, expected.rmsDb, 1e-9) << piece;
+    }
+    // Quiet stretches break the line.
+    EXPECT_GT(std::count(whole.newSegment.begin(), whole.newSegment.end(), true), 3);
+}
+
+TEST(SignalAnalysisTest, ALongStreamKeepsTwoPointsPerColumnAndTheExactMaximum)
+{
+    constexpr int kRate = 1000;   // 10 samples per window
+    const std::size_t n = 200000; // 20000 windows
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        x[i] = 0.5;
+        // Reduction rising from 0 to about 10 dB over the stream.
+        y[i] = 0.5 * std::pow(10.0, -10.0 * double(i / 10) / 20000.0 / 20.0);
+    }
+    const auto whole = SignalAnalysis::gainReduction({x}, {y}, kRate, 0.0);
+    GainReductionMeter meter(1, kRate, 0.0, (long long)n, 100);
+    for (std::size_t pos = 0; pos < n; pos += 4096)
+        meter.add({x.data() + pos}, {y.data() + pos}, std::min<std::size_t>(4096, n - pos));
+    const auto decimated = meter.finish();
+    EXPECT_LE(decimated.reductionDb.size(), 200u);
+    EXPECT_GE(decimated.reductionDb.size(), 100u);
+    EXPECT_NEAR(decimated.maxDb, whole.maxDb, 1e-9);
+    EXPECT_NEAR(decimated.meanDb, whole.meanDb, 1e-9);
+    EXPECT_TRUE(std::is_sorted(decimated.timeSeconds.begin(), decimated.timeSeconds.end()));
+}
+
+TEST(WaveformEnvelopeTest, PiecesGiveTheColumnsOfTheWholeSignal)
+{
+    const struct
+    {
+        int columns;
+        std::size_t frames;
+    } table[] = {{100, 12345}, {100, 100}, {100, 37}, {7, 1}};
+    for (const auto& row : table)
+    {
+        std::vector<double> x(row.frames);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = std::sin(0.37 * double(i)) * (1.0 + double(i % 13));
+        WaveformEnvelope whole(row.columns, (long long)row.frames);
+        whole.add(x.data(), x.size());
+        WaveformEnvelope pieces(row.columns, (long long)row.frames);
+        for (std::size_t pos = 0; pos < x.size(); pos += 3)
+            pieces.add(x.data() + pos, std::min<std::size_t>(3, x.size() - pos));
+        EXPECT_EQ(pieces.low(), whole.low()) << row.frames;
+        EXPECT_EQ(pieces.high(), whole.high()) << row.frames;
+        // Every column holds a sample of its own stretch: the first column
+        // starts at the first sample, the last one reaches the end.
+        EXPECT_LE(whole.low()[0], x[0]);
+        EXPECT_GE(whole.high()[0], x[0]);
+        EXPECT_LE(whole.low().back(), x.back());
+        EXPECT_GE(whole.high().back(), x.back());
+        double peak = 0.0;
+        for (double v : x)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_EQ(whole.peak(), peak);
+    }
+}
+
+TEST(ProgressBoardTest, OneLinePerLongFileRedrawnInPlaceWithMessagesAbove)
+{
+    ::testing::internal::CaptureStderr();
+    {
+        ProgressBoard board(true);
+        const int a = board.add("a.wav", 1000, 60.0);
+        EXPECT_EQ(board.add("short.wav", 1000, 2.0), -1); // too short to watch
+        const int b = board.add("b.wav", 200, 30.0);
+        board.update(a, 5); // below a percent: nothing drawn
+        board.update(b, 100);
+        board.message("orvo-render: cannot read 'c.wav': no such file");
+        board.update(a, 1000);
+    }
+    const std::string drawn = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(drawn.find("short.wav"), std::string::npos);
+    // After each redraw the cursor goes back up over both lines.
+    EXPECT_NE(drawn.find("\033[2A"), std::string::npos);
+    EXPECT_NE(drawn.find(" 50% b.wav\n"), std::string::npos);
+    EXPECT_NE(drawn.find("100% a.wav\n"), std::string::npos);
+    // The message is printed over the lines, which are drawn again below it.
+    const auto message = drawn.find("\r\033[Korvo-render: cannot read 'c.wav': no such file\n");
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_NE(drawn.find("a.wav", message), std::string::npos);
+
+    // Not on a terminal: messages only, as plain lines.
+    ::testing::internal::CaptureStderr();
+    {
+        ProgressBoard board(false);
+        EXPECT_EQ(board.add("a.wav", 1000, 60.0), -1);
+        board.update(-1, 500);
+        board.message("orvo-render: one line");
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "orvo-render: one line\n");
 }
 
 TEST(SignalAnalysisTest, LevelsOfKnownSignals)

@@ -27,10 +27,13 @@ std::string quoted(const std::string& arg)
 
 } // namespace
 
-RenderRun RenderRun::run(const std::vector<std::string>& args)
+RenderRun RenderRun::run(const std::vector<std::string>& args, int fileSizeLimit)
 {
     ScratchFolder capture;
-    std::string command = quoted(ORVO_RENDER_EXE);
+    std::string command;
+    if (fileSizeLimit > 0)
+        command = "ulimit -f " + std::to_string(fileSizeLimit) + "; ";
+    command += quoted(ORVO_RENDER_EXE);
     command += " --bundle " + quoted(ORVO_BUNDLE_PATH);
     for (const auto& a : args)
         command += " " + quoted(a);

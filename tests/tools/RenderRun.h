@@ -16,7 +16,9 @@ struct RenderRun
     // Runs the built program with the bundle of this build and the given
     // arguments (each quoted: the shell gives them no meaning). A later
     // --bundle in `args` overrides the build's.
-    static RenderRun run(const std::vector<std::string>& args);
+    // With fileSizeLimit > 0, the program runs under `ulimit -f` of that
+    // many 512-byte blocks: writing a larger file fails.
+    static RenderRun run(const std::vector<std::string>& args, int fileSizeLimit = 0);
 };
 
 std::string readText(const std::string& path);

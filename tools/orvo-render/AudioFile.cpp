@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace Orvo::Render
 {
@@ -65,8 +66,14 @@ std::string lower(std::string text)
 
 } // namespace
 
-AudioData AudioFile::read(const std::string& path)
+struct AudioReader::File
 {
+    SndfileHandle handle;
+};
+
+AudioReader::AudioReader(const std::string& path) : file_(std::make_unique<File>())
+{
+    name = path;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         throw RenderError("cannot read '" + path + "': no such file");
@@ -74,8 +81,8 @@ AudioData AudioFile::read(const std::string& path)
         throw RenderError("cannot read '" + path + "': it is a folder");
 
     SF_INFO info{};
-    SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file)
+    file_->handle.reset(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file_->handle)
     {
         if (sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT)
             throw RenderError("cannot read '" + path +
@@ -83,34 +90,167 @@ AudioData AudioFile::read(const std::string& path)
         throw RenderError("cannot read '" + path + "': " + sf_strerror(nullptr));
     }
 
-    const auto container = containerFromMajor(info.format & SF_FORMAT_TYPEMASK);
-    if (!container)
+    const auto major = containerFromMajor(info.format & SF_FORMAT_TYPEMASK);
+    if (!major)
         throw RenderError("cannot read '" + path +
                           "': unsupported format (WAV, FLAC and AIFF are read)");
     if (info.channels < 1 || info.samplerate < 1)
         throw RenderError("cannot read '" + path + "': no audio channels");
+    sampleRate = info.samplerate;
+    channels = info.channels;
+    frames = std::max<sf_count_t>(info.frames, 0);
+    container = *major;
+    encoding = info.format & SF_FORMAT_SUBMASK;
+}
 
-    AudioData data;
-    data.sampleRate = info.samplerate;
-    data.container = *container;
-    data.encoding = info.format & SF_FORMAT_SUBMASK;
-    data.channels.assign(static_cast<size_t>(info.channels), {});
-    for (auto& channel : data.channels)
-        channel.reserve(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0)));
+AudioReader::~AudioReader() = default;
 
-    constexpr sf_count_t kChunkFrames = 8192;
-    std::vector<double> interleaved(static_cast<size_t>(kChunkFrames * info.channels));
-    for (;;)
+long long AudioReader::read(double* interleaved, long long count)
+{
+    long long done = 0;
+    while (done < count)
     {
-        const sf_count_t got = sf_readf_double(file.get(), interleaved.data(), kChunkFrames);
+        const sf_count_t got =
+            sf_readf_double(file_->handle.get(), interleaved + done * channels, count - done);
         if (got <= 0)
             break;
-        for (sf_count_t f = 0; f < got; ++f)
-            for (int c = 0; c < info.channels; ++c)
-                data.channels[size_t(c)].push_back(interleaved[size_t(f * info.channels + c)]);
+        done += got;
     }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-        throw RenderError("cannot read '" + path + "': " + sf_strerror(file.get()));
+    if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR)
+        throw RenderError("cannot read '" + name + "': " + sf_strerror(file_->handle.get()));
+    return done;
+}
+
+MemorySource::MemorySource(const AudioData& data, std::string sourceName) : data_(data)
+{
+    name = std::move(sourceName);
+    sampleRate = data.sampleRate;
+    channels = int(data.channels.size());
+    frames = data.frameCount();
+    container = data.container;
+    encoding = data.encoding;
+}
+
+long long MemorySource::read(double* interleaved, long long count)
+{
+    const long long n = std::min(count, frames - position_);
+    for (long long f = 0; f < n; ++f)
+        for (int c = 0; c < channels; ++c)
+            interleaved[f * channels + c] = data_.channels[size_t(c)][size_t(position_ + f)];
+    position_ += n;
+    return n;
+}
+
+namespace
+{
+
+// libsndfile's text for a failed write, without its "System error : "
+// heading and closing full stop.
+std::string writeError(SNDFILE* file)
+{
+    std::string text = sf_strerror(file);
+    const std::string heading = "System error : ";
+    if (text.rfind(heading, 0) == 0)
+        text.erase(0, heading.size());
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+struct AudioWriter::File
+{
+    std::string path;
+    std::optional<AtomicFile> temporary;
+    SndfileHandle handle;
+};
+
+void AudioWriter::check(const std::string& path, AudioContainer container, int encoding,
+                        int sampleRate, int channels)
+{
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = majorFormat(container) | AudioFile::encodingFor(container, encoding);
+    if (channels < 1)
+        throw RenderError("cannot write '" + path + "': no channels to write");
+    if (!sf_format_check(&info))
+        throw RenderError("cannot write '" + path + "': " + AudioFile::containerName(container) +
+                          " cannot hold this sampling rate or channel count");
+}
+
+AudioWriter::AudioWriter(const std::string& path, AudioContainer container, int encoding,
+                         int sampleRate, int channels)
+    : file_(std::make_unique<File>())
+{
+    check(path, container, encoding, sampleRate, channels);
+    file_->path = path;
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = majorFormat(container) | AudioFile::encodingFor(container, encoding);
+    file_->temporary.emplace(path);
+    file_->handle.reset(
+        sf_open_fd(file_->temporary->releaseDescriptor(), SFM_WRITE, &info, SF_TRUE));
+    if (!file_->handle)
+        throw RenderError("cannot write '" + path + "': " + sf_strerror(nullptr));
+    // Integer encodings: values beyond full scale saturate instead of
+    // wrapping around to the opposite sign.
+    sf_command(file_->handle.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // The PEAK chunk of float files carries a time stamp; without it the
+    // same render gives the same bytes.
+    sf_command(file_->handle.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+}
+
+AudioWriter::~AudioWriter()
+{
+    // Closed before the temporary file is removed.
+    file_->handle.reset();
+}
+
+void AudioWriter::write(const double* interleaved, long long frames)
+{
+    if (frames <= 0)
+        return;
+    if (sf_writef_double(file_->handle.get(), interleaved, frames) != frames)
+        throw RenderError("cannot write '" + file_->path + "': " + writeError(file_->handle.get()));
+}
+
+void AudioWriter::commit()
+{
+    sf_write_sync(file_->handle.get());
+    if (sf_error(file_->handle.get()) != SF_ERR_NO_ERROR)
+        throw RenderError("cannot write '" + file_->path + "': " + writeError(file_->handle.get()));
+    // Closing writes the final header and may still fail.
+    const int closed = sf_close(file_->handle.release());
+    if (closed != 0)
+        throw RenderError("cannot write '" + file_->path + "': " + sf_error_number(closed));
+    file_->temporary->commit();
+}
+
+AudioData AudioFile::read(const std::string& path)
+{
+    AudioReader reader(path);
+    AudioData data;
+    data.sampleRate = reader.sampleRate;
+    data.container = reader.container;
+    data.encoding = reader.encoding;
+    data.channels.assign(static_cast<size_t>(reader.channels), {});
+    for (auto& channel : data.channels)
+        channel.reserve(static_cast<size_t>(reader.frames));
+
+    constexpr long long kChunkFrames = 8192;
+    std::vector<double> interleaved(static_cast<size_t>(kChunkFrames * reader.channels));
+    for (;;)
+    {
+        const long long got = reader.read(interleaved.data(), kChunkFrames);
+        if (got <= 0)
+            break;
+        for (long long f = 0; f < got; ++f)
+            for (int c = 0; c < reader.channels; ++c)
+                data.channels[size_t(c)].push_back(interleaved[size_t(f * reader.channels + c)]);
+    }
     return data;
 }
 
@@ -118,45 +258,19 @@ void AudioFile::write(const std::string& path, const AudioData& data)
 {
     if (data.channels.empty())
         throw RenderError("cannot write '" + path + "': no channels to write");
-
-    SF_INFO info{};
-    info.samplerate = data.sampleRate;
-    info.channels = static_cast<int>(data.channels.size());
-    info.format = majorFormat(data.container) | encodingFor(data.container, data.encoding);
-    if (!sf_format_check(&info))
-        throw RenderError("cannot write '" + path + "': " + containerName(data.container) +
-                          " cannot hold this sampling rate or channel count");
-
-    AtomicFile temporary(path);
+    AudioWriter writer(path, data.container, data.encoding, data.sampleRate,
+                       int(data.channels.size()));
+    MemorySource source(data, path);
+    constexpr long long kChunkFrames = 8192;
+    std::vector<double> interleaved(static_cast<size_t>(kChunkFrames) * data.channels.size());
+    for (;;)
     {
-        SndfileHandle file(sf_open_fd(temporary.releaseDescriptor(), SFM_WRITE, &info, SF_TRUE));
-        if (!file)
-            throw RenderError("cannot write '" + path + "': " + sf_strerror(nullptr));
-        // Integer encodings: values beyond full scale saturate instead of
-        // wrapping around to the opposite sign.
-        sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-        // The PEAK chunk of float files carries a time stamp; without it the
-        // same render gives the same bytes.
-        sf_command(file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-
-        const sf_count_t frames = data.frameCount();
-        constexpr sf_count_t kChunkFrames = 8192;
-        std::vector<double> interleaved(static_cast<size_t>(kChunkFrames * info.channels));
-        for (sf_count_t start = 0; start < frames; start += kChunkFrames)
-        {
-            const sf_count_t n = std::min(kChunkFrames, frames - start);
-            for (sf_count_t f = 0; f < n; ++f)
-                for (int c = 0; c < info.channels; ++c)
-                    interleaved[size_t(f * info.channels + c)] =
-                        data.channels[size_t(c)][size_t(start + f)];
-            if (sf_writef_double(file.get(), interleaved.data(), n) != n)
-                throw RenderError("cannot write '" + path + "': " + sf_strerror(file.get()));
-        }
-        sf_write_sync(file.get());
-        if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-            throw RenderError("cannot write '" + path + "': " + sf_strerror(file.get()));
+        const long long n = source.read(interleaved.data(), kChunkFrames);
+        if (n <= 0)
+            break;
+        writer.write(interleaved.data(), n);
     }
-    temporary.commit();
+    writer.commit();
 }
 
 std::optional<AudioContainer> AudioFile::containerFromName(const std::string& name)

@@ -2,11 +2,83 @@
 
 #include "AudioData.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace Orvo::Render
 {
+
+// Frames of sound in order, interleaved, from a file or from memory.
+class FrameSource
+{
+public:
+    virtual ~FrameSource() = default;
+    // Up to `frames` frames into `interleaved` (frames * channels values);
+    // fewer only at the end, 0 once everything was read. Throws RenderError.
+    virtual long long read(double* interleaved, long long frames) = 0;
+
+    std::string name; // for messages
+    int sampleRate = 0;
+    int channels = 0;
+    long long frames = 0; // as announced by the file
+    AudioContainer container = AudioContainer::Wav;
+    int encoding = 0;
+
+    double durationSeconds() const { return sampleRate > 0 ? double(frames) / sampleRate : 0.0; }
+};
+
+// A sound file read piece by piece through libsndfile. Throws RenderError
+// naming the file when it cannot be opened or read.
+class AudioReader : public FrameSource
+{
+public:
+    explicit AudioReader(const std::string& path);
+    ~AudioReader() override;
+    long long read(double* interleaved, long long frames) override;
+
+private:
+    struct File;
+    std::unique_ptr<File> file_;
+};
+
+// Frames of an AudioData held in memory.
+class MemorySource : public FrameSource
+{
+public:
+    explicit MemorySource(const AudioData& data, std::string sourceName);
+    long long read(double* interleaved, long long frames) override;
+
+private:
+    const AudioData& data_;
+    long long position_ = 0;
+};
+
+// A sound file written piece by piece into a temporary file in the
+// destination folder, renamed over `path` only by commit(). Without a commit
+// (a failed write, an error elsewhere) the temporary file is removed and an
+// existing file at `path` is left as it was. Every failure is a RenderError
+// naming `path`.
+class AudioWriter
+{
+public:
+    AudioWriter(const std::string& path, AudioContainer container, int encoding, int sampleRate,
+                int channels);
+    ~AudioWriter();
+    AudioWriter(const AudioWriter&) = delete;
+    AudioWriter& operator=(const AudioWriter&) = delete;
+
+    void write(const double* interleaved, long long frames);
+    void commit();
+
+    // Throws unless the container can hold this encoding, rate and channel count.
+    static void check(const std::string& path, AudioContainer container, int encoding,
+                      int sampleRate, int channels);
+
+private:
+    struct File;
+    std::unique_ptr<File> file_;
+};
 
 // Reading and writing sound files through libsndfile. Every failure is a
 // RenderError with a one-line message naming the file.

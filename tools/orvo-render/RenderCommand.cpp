@@ -6,10 +6,12 @@
 #include "DemoSignal.h"
 #include "PluginHost.h"
 #include "PluginSettings.h"
-#include "ProgressBar.h"
+#include "ProgressBoard.h"
 #include "RenderError.h"
 #include "RenderOptions.h"
+#include "RenderPlatform.h"
 #include "SignalAnalysis.h"
+#include "StreamRender.h"
 #include "TransferCurve.h"
 #include "WaveformPlot.h"
 #include "platform/graphics/EditorSnapshot.h"
@@ -21,12 +23,13 @@
 
 #include <sndfile.h>
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace Orvo::Render
 {
@@ -35,6 +38,8 @@ namespace
 {
 
 constexpr const char* kBundleName = "OrvoVedidizOredevodur.vst3";
+// The rate of the transfer curve when no audio file gives one.
+constexpr int kRateWithoutAudio = 48000;
 
 // What the demo sets before the user's own settings: a fast detector, a low
 // threshold and some colour, so that the hits are held down audibly while
@@ -54,20 +59,14 @@ std::string dbText(double db)
     return text;
 }
 
-struct RenderResult
+AudioContainer chooseContainer(const RenderOptions& options, const std::string& output,
+                               AudioContainer inputContainer)
 {
-    AudioData output;
-    std::vector<std::uint8_t> state;
-    double seconds = 0.0;
-};
-
-AudioContainer chooseContainer(const RenderOptions& options, AudioContainer inputContainer)
-{
-    const auto fromExtension = AudioFile::containerFromExtension(options.output);
+    const auto fromExtension = AudioFile::containerFromExtension(output);
     if (options.format)
     {
         if (fromExtension && *fromExtension != *options.format)
-            throw RenderError("output '" + options.output + "' has the extension of " +
+            throw RenderError("output '" + output + "' has the extension of " +
                               AudioFile::containerName(*fromExtension) +
                               ", but --format asks for " +
                               AudioFile::containerName(*options.format));
@@ -76,10 +75,10 @@ AudioContainer chooseContainer(const RenderOptions& options, AudioContainer inpu
     if (fromExtension)
         return *fromExtension;
     // An extension of some other format would make a misleading file name.
-    const std::string extension = std::filesystem::path(options.output).extension().string();
+    const std::string extension = std::filesystem::path(output).extension().string();
     if (!extension.empty())
-        throw RenderError("cannot write '" + options.output + "': unsupported format '" +
-                          extension + "' (WAV, FLAC and AIFF are written; --format chooses one)");
+        throw RenderError("cannot write '" + output + "': unsupported format '" + extension +
+                          "' (WAV, FLAC and AIFF are written; --format chooses one)");
     return inputContainer;
 }
 
@@ -109,48 +108,6 @@ std::string settingsLine(ChannelProcessor& processor)
                 (units == "-" || units.empty() ? "" : " " + units);
     }
     return line;
-}
-
-RenderResult render(PluginHost& host, const PluginSettings& settings, const AudioData& input,
-                    const RenderOptions& options, bool progress)
-{
-    RenderResult result;
-    result.output.sampleRate = input.sampleRate;
-    result.output.channels.resize(input.channels.size());
-
-    const std::int64_t total = input.frameCount() * std::int64_t(input.channels.size());
-    ProgressBar bar(total, input.durationSeconds());
-    std::int64_t done = 0;
-    double seconds = 0.0;
-    for (std::size_t c = 0; c < input.channels.size(); ++c)
-    {
-        ChannelProcessor processor(host, settings, input.sampleRate, options.blockSize,
-                                   options.precision);
-        if (c == 0)
-        {
-            Vst3Host::MemoryStream stream;
-            if (processor.instance().controller()->getState(&stream) != Vst::kResultOk)
-                throw RenderError("the plug-in could not save its state");
-            result.state = stream.bytes();
-        }
-        const std::vector<double>& in = input.channels[c];
-        std::vector<double>& out = result.output.channels[c];
-        out.assign(in.size(), 0.0);
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t pos = 0; pos < in.size(); pos += std::size_t(options.blockSize))
-        {
-            const int n =
-                int(std::min<std::size_t>(std::size_t(options.blockSize), in.size() - pos));
-            processor.process(in.data() + pos, out.data() + pos, n);
-            done += n;
-            if (progress)
-                bar.update(done);
-        }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    bar.finish();
-    result.seconds = seconds;
-    return result;
 }
 
 void writeEditorPicture(const std::string& path, ChannelProcessor& configured)
@@ -190,107 +147,317 @@ void writeCurve(const std::string& path, PluginHost& host, const PluginSettings&
     file.commit();
 }
 
-void printSummary(const std::string& title, const AudioData& input, const RenderResult& result,
-                  const RenderOptions& options, double makeupDb)
+const char* extensionOf(AudioContainer container)
 {
-    const auto in = SignalAnalysis::levels(input.channels);
-    const auto out = SignalAnalysis::levels(result.output.channels);
-    const auto gr = SignalAnalysis::gainReduction(input.channels, result.output.channels,
-                                                  input.sampleRate, makeupDb);
-    const double duration = input.durationSeconds();
-    std::printf("%s\n", title.c_str());
-    std::printf(
-        "  duration        %.2f s at %d Hz, %zu channel%s, %d-bit processing in blocks of %d\n",
-        duration, input.sampleRate, input.channels.size(), input.channels.size() == 1 ? "" : "s",
-        options.precision, options.blockSize);
-    std::printf("  input           peak %s dBFS, RMS %s dBFS\n", dbText(in.peakDb).c_str(),
-                dbText(in.rmsDb).c_str());
-    std::printf("  output          peak %s dBFS, RMS %s dBFS\n", dbText(out.peakDb).c_str(),
-                dbText(out.rmsDb).c_str());
-    if (gr.reductionDb.empty())
-        std::printf("  gain reduction  none measured (input below %.0f dBFS throughout)\n",
-                    SignalAnalysis::kGateDb);
-    else
-        std::printf("  gain reduction  max %.1f dB, mean %.1f dB (10 ms windows above %.0f dBFS)\n",
-                    gr.maxDb, gr.meanDb, SignalAnalysis::kGateDb);
-    if (duration > 0.0 && result.seconds > 0.0)
-        std::printf("  time            %.3f s, %.0fx real time\n", result.seconds,
-                    duration / result.seconds);
-    else
-        std::printf("  time            %.3f s\n", result.seconds);
-    if (AudioFile::clipsAboveFullScale(
-            AudioFile::encodingFor(result.output.container, input.encoding)) &&
-        out.peakDb > 0.0)
-        std::printf(
-            "  warning         the output peaks above full scale and is clipped in this format\n");
+    switch (container)
+    {
+    case AudioContainer::Wav:
+        return ".wav";
+    case AudioContainer::Flac:
+        return ".flac";
+    case AudioContainer::Aiff:
+        return ".aiff";
+    }
+    return ".wav";
 }
 
-struct Job
+// One input and where it goes.
+struct FileJob
 {
-    std::string inputName; // for the summary
-    std::string outputPath;
-    std::optional<std::string> inputCopyPath; // the demo also writes its input
-    std::optional<std::string> plotPath;
-    std::optional<std::string> curvePath;
+    std::string input;
+    std::string output;
+    const AudioData* memory = nullptr; // the demo's signal instead of a file
+    std::optional<std::string> error;  // refused before rendering, or failed
+    std::string summary;
+    int sampleRate = 0;
 };
 
-int renderJob(const RenderOptions& options, const AudioData& input, const Job& job)
+FileJob fileJob(const std::string& input, const std::string& output)
+{
+    FileJob job;
+    job.input = input;
+    job.output = output;
+    return job;
+}
+
+// What every file of a call shares: the loaded module, the settings and what
+// they come to.
+struct Shared
+{
+    const RenderOptions& options;
+    PluginHost& host;
+    const PluginSettings& settings;
+    double makeupDb;
+    std::string settingsText;
+    ProgressBoard& board;
+};
+
+std::string summaryText(const std::string& title, const FrameSource& source,
+                        const StreamRender::Result& result, const RenderOptions& options,
+                        int encoding)
+{
+    const double duration = source.sampleRate > 0 ? double(result.frames) / source.sampleRate : 0.0;
+    std::string text;
+    auto line = [&](const char* format, auto... values)
+    {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, format, values...);
+        text += buffer;
+    };
+    const auto& gr = result.reduction;
+    line("%s\n", title.c_str());
+    line("  duration        %.2f s at %d Hz, %d channel%s, %d-bit processing in blocks of %d\n",
+         duration, source.sampleRate, source.channels, source.channels == 1 ? "" : "s",
+         options.precision, options.blockSize);
+    line("  input           peak %s dBFS, RMS %s dBFS\n", dbText(result.input.peakDb).c_str(),
+         dbText(result.input.rmsDb).c_str());
+    line("  output          peak %s dBFS, RMS %s dBFS\n", dbText(result.output.peakDb).c_str(),
+         dbText(result.output.rmsDb).c_str());
+    if (gr.reductionDb.empty())
+        line("  gain reduction  none measured (input below %.0f dBFS throughout)\n",
+             SignalAnalysis::kGateDb);
+    else
+        line("  gain reduction  max %.1f dB, mean %.1f dB (10 ms windows above %.0f dBFS)\n",
+             gr.maxDb, gr.meanDb, SignalAnalysis::kGateDb);
+    if (duration > 0.0 && result.seconds > 0.0)
+        line("  time            %.3f s, %.0fx real time\n", result.seconds,
+             duration / result.seconds);
+    else
+        line("  time            %.3f s\n", result.seconds);
+    if (AudioFile::clipsAboveFullScale(encoding) && result.output.peakDb > 0.0)
+        line("  warning         the output peaks above full scale and is clipped in this format\n");
+    return text;
+}
+
+// Reads, renders and writes one file (and its plot); throws RenderError.
+void renderFile(const Shared& shared, FileJob& job, int threads)
+{
+    const RenderOptions& options = shared.options;
+    std::unique_ptr<FrameSource> source;
+    if (job.memory)
+        source = std::make_unique<MemorySource>(*job.memory, job.input);
+    else
+        source = std::make_unique<AudioReader>(job.input);
+    job.sampleRate = source->sampleRate;
+
+    StreamRender::Job render;
+    render.source = source.get();
+    render.outputPath = job.output;
+    render.container = chooseContainer(options, job.output, source->container);
+    render.encoding = AudioFile::encodingFor(render.container, source->encoding);
+    render.blockSize = options.blockSize;
+    render.precision = options.precision;
+    render.threads = threads;
+    render.makeupDb = shared.makeupDb;
+    render.plot = options.plotFile.has_value();
+    const int line =
+        shared.board.add(job.input, source->frames * source->channels, source->durationSeconds());
+    ProgressBoard& board = shared.board;
+    render.progress = [&board, line](long long done) { board.update(line, done); };
+    const StreamRender::Result result = StreamRender::run(shared.host, shared.settings, render);
+
+    if (options.plotFile)
+    {
+        const std::string title =
+            "Input and output" + (source->channels > 1
+                                      ? " (channel 1 of " + std::to_string(source->channels) + ")"
+                                      : std::string());
+        AtomicFile file(*options.plotFile);
+        WaveformPlot::write(file.temporaryPath(), *result.inputEnvelope, *result.outputEnvelope,
+                            double(result.frames) / source->sampleRate, result.reduction, title,
+                            shared.settingsText);
+        file.commit();
+    }
+    job.summary =
+        summaryText(job.input + " -> " + job.output, *source, result, options, render.encoding);
+}
+
+// An error message that names the file it is about.
+std::string fileMessage(const FileJob& job, const std::string& message)
+{
+    if (message.find("'" + job.input + "'") != std::string::npos ||
+        message.find("'" + job.output + "'") != std::string::npos)
+        return message;
+    return "cannot render '" + job.input + "': " + message;
+}
+
+// Refuses, before anything is written, outputs that would overwrite an input
+// (their own or another's) or the output of an earlier input.
+void refuseClashes(std::vector<FileJob>& jobs)
+{
+    namespace fs = std::filesystem;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+    {
+        FileJob& job = jobs[i];
+        std::error_code ec;
+        for (std::size_t j = 0; j < jobs.size() && !job.error; ++j)
+        {
+            if (jobs[j].memory)
+                continue;
+            if (fs::equivalent(jobs[j].input, job.output, ec))
+                job.error = i == j ? "'" + job.input + "' would be both input and output"
+                                   : "cannot render '" + job.input + "': its output '" +
+                                         job.output + "' is the input '" + jobs[j].input + "'";
+        }
+        for (std::size_t j = 0; j < i && !job.error; ++j)
+            if (!jobs[j].error && fs::absolute(jobs[j].output, ec).lexically_normal() ==
+                                      fs::absolute(job.output, ec).lexically_normal())
+                job.error = "cannot render '" + job.input + "': its output '" + job.output +
+                            "' is the output of '" + jobs[j].input + "' already";
+    }
+}
+
+// Renders every job, up to `threadCount` threads in all; returns how many failed.
+int renderAll(const Shared& shared, std::vector<FileJob>& jobs, int threadCount)
+{
+    for (FileJob& job : jobs)
+        if (job.error)
+            shared.board.message("orvo-render: " + *job.error);
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (!jobs[i].error)
+            todo.push_back(i);
+    const int fileThreads = std::max(1, std::min(threadCount, int(todo.size())));
+    const int perFile = std::max(1, threadCount / fileThreads);
+
+    std::atomic<std::size_t> next{0};
+    auto work = [&]()
+    {
+        for (;;)
+        {
+            const std::size_t k = next.fetch_add(1);
+            if (k >= todo.size())
+                return;
+            FileJob& job = jobs[todo[k]];
+            try
+            {
+                renderFile(shared, job, perFile);
+            }
+            catch (const std::exception& e)
+            {
+                job.error = fileMessage(job, e.what());
+                shared.board.message("orvo-render: " + *job.error);
+            }
+        }
+    };
+    if (fileThreads == 1)
+    {
+        work();
+    }
+    else
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < fileThreads; ++t)
+            threads.emplace_back(work);
+        for (auto& t : threads)
+            t.join();
+    }
+    int failed = 0;
+    for (const FileJob& job : jobs)
+        failed += job.error ? 1 : 0;
+    return failed;
+}
+
+// Every form that renders: INPUT OUTPUT, INPUT... --out-dir DIR, the demo
+// (one job from memory, with its input copy) and no audio at all.
+int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
+              const std::optional<std::string>& inputCopyPath = std::nullopt,
+              const AudioData* inputCopy = nullptr)
 {
     PluginHost host(options.bundle);
     PluginSettings settings;
-    std::unique_ptr<Vst3Host::PluginInstance> probe = host.createInstance();
-    settings = PluginSettings::resolve(*probe, options);
-    probe.reset();
-
-    const AudioContainer container = chooseContainer(options, input.container);
-    const bool progress = !options.quiet;
-    RenderResult result = render(host, settings, input, options, progress);
-    result.output.container = container;
-    result.output.encoding = AudioFile::encodingFor(container, input.encoding);
-
-    // The settled configuration, for the pictures and the make-up gain.
-    ChannelProcessor configured(host, settings, input.sampleRate, options.blockSize,
-                                options.precision);
-    const double makeupDb = plainByTitle(configured, "Makeup Gain", 0.0);
-
-    // Everything that can still fail before a file is touched is done; now
-    // write, each file atomically.
-    if (job.inputCopyPath)
-        AudioFile::write(*job.inputCopyPath, input);
-    AudioFile::write(job.outputPath, result.output);
-    if (options.saveStateFile)
-        AtomicFile::writeBytes(*options.saveStateFile, result.state);
-    if (job.plotPath)
     {
-        const auto gr = SignalAnalysis::gainReduction(input.channels, result.output.channels,
-                                                      input.sampleRate, makeupDb);
-        const std::string title =
-            "Input and output" +
-            (input.channels.size() > 1
-                 ? " (channel 1 of " + std::to_string(input.channels.size()) + ")"
-                 : std::string());
-        AtomicFile file(*job.plotPath);
-        WaveformPlot::write(file.temporaryPath(), input.channels[0], result.output.channels[0],
-                            input.sampleRate, gr, title, settingsLine(configured));
-        file.commit();
+        std::unique_ptr<Vst3Host::PluginInstance> probe = host.createInstance();
+        settings = PluginSettings::resolve(*probe, options);
     }
-    if (job.curvePath)
-        writeCurve(*job.curvePath, host, settings, input.sampleRate, configured);
-    if (options.editorFile)
-        writeEditorPicture(*options.editorFile, configured);
+    // The settled configuration, for the pictures, the state and the make-up
+    // gain; the rate does not change any of them.
+    ChannelProcessor configured(host, settings, kRateWithoutAudio, options.blockSize,
+                                options.precision);
+    std::vector<std::uint8_t> state;
+    {
+        Vst3Host::MemoryStream stream;
+        if (configured.instance().controller()->getState(&stream) != Vst::kResultOk)
+            throw RenderError("the plug-in could not save its state");
+        state = stream.bytes();
+    }
+
+    if (jobs.empty() && !options.output.empty())
+        jobs.push_back(fileJob(options.input, options.output));
+    else if (jobs.empty() && options.outDir)
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(*options.outDir, ec);
+        if (!std::filesystem::is_directory(*options.outDir, ec))
+            throw RenderError("cannot write into '" + *options.outDir + "': not a folder");
+        for (const std::string& input : options.inputs)
+        {
+            std::filesystem::path name = std::filesystem::path(input).filename();
+            if (options.format)
+                name.replace_extension(extensionOf(*options.format));
+            jobs.push_back(
+                fileJob(input, (std::filesystem::path(*options.outDir) / name).string()));
+        }
+    }
+    refuseClashes(jobs);
+    // Nor may a picture or the state be written over an input.
+    for (const auto& [option, path] :
+         {std::pair{"--plot", options.plotFile}, std::pair{"--curve", options.curveFile},
+          std::pair{"--editor", options.editorFile},
+          std::pair{"--save-state", options.saveStateFile}})
+        for (const FileJob& job : jobs)
+        {
+            std::error_code ec;
+            if (path && !job.memory && std::filesystem::equivalent(job.input, *path, ec))
+                throw RenderError("'" + job.input + "' would be both input and the file of " +
+                                  option);
+        }
+
+    ProgressBoard board(!options.quiet && Platform::stderrIsTerminal());
+    const Shared shared{options,
+                        host,
+                        settings,
+                        plainByTitle(configured, "Makeup Gain", 0.0),
+                        settingsLine(configured),
+                        board};
+    if (inputCopyPath && inputCopy)
+        AudioFile::write(*inputCopyPath, *inputCopy);
+    const int threads = options.jobs > 0 ? options.jobs : Platform::usableCores();
+    const int failed = renderAll(shared, jobs, threads);
+
+    // The files that need no audio: written unless every file failed.
+    if (jobs.empty() || failed < int(jobs.size()))
+    {
+        int rate = kRateWithoutAudio;
+        for (const FileJob& job : jobs)
+            if (!job.error && job.sampleRate > 0)
+            {
+                rate = job.sampleRate;
+                break;
+            }
+        if (options.saveStateFile)
+            AtomicFile::writeBytes(*options.saveStateFile, state);
+        if (options.curveFile)
+            writeCurve(*options.curveFile, host, settings, rate, configured);
+        if (options.editorFile)
+            writeEditorPicture(*options.editorFile, configured);
+    }
 
     if (!options.quiet)
-        printSummary(job.inputName + " -> " + job.outputPath, input, result, options, makeupDb);
-    return RenderCommand::kOk;
+        for (const FileJob& job : jobs)
+            if (!job.error)
+                std::printf("%s", job.summary.c_str());
+    return failed > 0 ? RenderCommand::kFailed : RenderCommand::kOk;
 }
 
 int runDemo(RenderOptions options)
 {
+    const std::string outDir = options.outDir.value_or(".");
     std::error_code ec;
-    std::filesystem::create_directories(options.outDir, ec);
-    if (!std::filesystem::is_directory(options.outDir, ec))
-        throw RenderError("cannot write into '" + options.outDir + "': not a folder");
-    const std::filesystem::path dir(options.outDir);
+    std::filesystem::create_directories(outDir, ec);
+    if (!std::filesystem::is_directory(outDir, ec))
+        throw RenderError("cannot write into '" + outDir + "': not a folder");
+    const std::filesystem::path dir(outDir);
 
     AudioData input;
     input.sampleRate = DemoSignal::kSampleRate;
@@ -307,14 +474,14 @@ int runDemo(RenderOptions options)
         options.settings = settings;
     }
     options.format.reset();
+    options.plotFile = (dir / "demo-plot.png").string();
+    options.curveFile = (dir / "demo-curve.png").string();
 
-    Job job;
-    job.inputName = "built-in demo";
-    job.outputPath = (dir / "demo-out.wav").string();
-    job.inputCopyPath = (dir / "demo-in.wav").string();
-    job.plotPath = (dir / "demo-plot.png").string();
-    job.curvePath = (dir / "demo-curve.png").string();
-    return renderJob(options, input, job);
+    FileJob job;
+    job.input = "built-in demo";
+    job.output = (dir / "demo-out.wav").string();
+    job.memory = &input;
+    return runRender(options, {job}, (dir / "demo-in.wav").string(), &input);
 }
 
 int runList(const RenderOptions& options)
@@ -326,7 +493,6 @@ int runList(const RenderOptions& options)
 }
 
 } // namespace
-
 std::string RenderCommand::defaultBundle()
 {
     if (const char* env = std::getenv("ORVO_BUNDLE"); env != nullptr && *env != '\0')
@@ -368,19 +534,14 @@ int RenderCommand::run(int argc, const char* const* argv)
         std::printf("orvo-render 1.0.0\n");
         return kOk;
     }
+    Platform::reportFileSizeLimitAsError();
     try
     {
         if (options.list)
             return runList(options);
         if (options.demo)
             return runDemo(options);
-        const AudioData input = AudioFile::read(options.input);
-        Job job;
-        job.inputName = options.input;
-        job.outputPath = options.output;
-        job.plotPath = options.plotFile;
-        job.curvePath = options.curveFile;
-        return renderJob(options, input, job);
+        return runRender(options, {});
     }
     catch (const std::exception& e)
     {

@@ -27,12 +27,18 @@ int parseInteger(const std::string& option, const std::string& text, int lo, int
 std::string RenderOptions::usage()
 {
     return R"(Usage: orvo-render [options] INPUT OUTPUT
+       orvo-render [options] INPUT... --out-dir DIR
+       orvo-render [options] --editor FILE.png | --curve FILE.png | --save-state FILE
        orvo-render --list
        orvo-render --demo [--out-dir DIR]
 
-Renders a sound file through the OrvoVedidizOredevodur compressor, loaded
+Renders sound files through the OrvoVedidizOredevodur compressor, loaded
 from its VST3 bundle as a host loads it. WAV, FLAC and AIFF are read and
-written; each channel goes through its own instance of the plug-in.
+written, streaming: memory stays small however long the file. Each channel
+goes through its own instance of the plug-in, on its own thread; several
+inputs with --out-dir are rendered side by side with the same settings into
+DIR under their own names. Without audio files, --editor, --curve and
+--save-state write just the picture or the state of the settings.
 
 Options:
   --bundle PATH         the .vst3 bundle to load (default: %BUNDLE%;
@@ -53,7 +59,10 @@ Options:
   --list                lists the parameters and presets, then exits
   --demo                renders a built-in example: demo-in.wav, demo-out.wav,
                         demo-plot.png and demo-curve.png
-  --out-dir DIR         where --demo writes (default: the current folder)
+  --out-dir DIR         where the outputs of INPUT... (or of --demo, default:
+                        the current folder) are written
+  --jobs N              threads at most (default: one per core; 1 renders
+                        everything on one thread)
   --quiet               no summary
   --help                this text
 
@@ -181,6 +190,12 @@ RenderOptions RenderOptions::parse(int argc, const char* const* argv,
         else if (name == "--out-dir")
         {
             options.outDir = value();
+            if (options.outDir->empty())
+                throw RenderError("--out-dir needs a folder name");
+        }
+        else if (name == "--jobs")
+        {
+            options.jobs = parseInteger("--jobs", value(), 1, 4096);
         }
         else if (arg.size() > 1 && arg[0] == '-')
         {
@@ -201,12 +216,31 @@ RenderOptions RenderOptions::parse(int argc, const char* const* argv,
                               " takes no file names, got '" + files[0] + "'");
         return options;
     }
+    const bool somethingWithoutAudio =
+        options.editorFile || options.curveFile || options.saveStateFile;
+    if (files.empty() && somethingWithoutAudio && !options.outDir)
+    {
+        if (options.plotFile)
+            throw RenderError("--plot needs an input file");
+        return options;
+    }
+    if (options.outDir)
+    {
+        if (files.empty())
+            throw RenderError("no input files given for --out-dir (see --help)");
+        if (options.plotFile && files.size() > 1)
+            throw RenderError("--plot takes a single input, not " + std::to_string(files.size()));
+        options.inputs = files;
+        options.input = files[0];
+        return options;
+    }
     if (files.size() != 2)
         throw RenderError(files.empty()       ? "no input and output files given (see --help)"
                           : files.size() == 1 ? "no output file given (see --help)"
                                               : "too many file names (see --help)");
     options.input = files[0];
     options.output = files[1];
+    options.inputs = {files[0]};
     return options;
 }
 

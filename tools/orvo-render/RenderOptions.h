@@ -13,8 +13,11 @@ namespace Orvo::Render
 // Everything the command line asks for.
 struct RenderOptions
 {
+    // INPUT OUTPUT: input and output; IN... --out-dir DIR: every input in
+    // `inputs` (input is the first), output empty.
     std::string input;
     std::string output;
+    std::vector<std::string> inputs;
     std::string bundle;
     int blockSize = 512;
     int precision = 64;
@@ -26,7 +29,8 @@ struct RenderOptions
     std::optional<std::string> plotFile;
     std::optional<std::string> curveFile;
     std::optional<std::string> editorFile;
-    std::string outDir = ".";
+    std::optional<std::string> outDir;
+    int jobs = 0; // threads at most; 0: one per usable core
     bool list = false;
     bool demo = false;
     bool help = false;
@@ -36,6 +40,8 @@ struct RenderOptions
     // Reads argv; throws RenderError with a one-line message for anything it
     // cannot use (unknown option, missing value, bad number, wrong count of
     // file names).
+    // True when only pictures or the state are asked for, without audio.
+    bool withoutAudio() const { return inputs.empty() && !list && !demo; }
     static RenderOptions parse(int argc, const char* const* argv, const std::string& defaultBundle);
     static std::string usage();
 };

@@ -31,46 +31,74 @@ int decimalsFor(double step)
     return step >= 1.0 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
 }
 
-// Smallest and largest sample of each pixel column.
-void envelope(const std::vector<double>& x, int columns, std::vector<double>& lo,
-              std::vector<double>& hi)
-{
-    lo.assign(std::size_t(columns), 0.0);
-    hi.assign(std::size_t(columns), 0.0);
-    if (x.empty())
-        return;
-    for (int c = 0; c < columns; ++c)
-    {
-        const std::size_t a = std::size_t(double(c) * double(x.size()) / columns);
-        const std::size_t b =
-            std::max(a + 1, std::size_t(double(c + 1) * double(x.size()) / columns));
-        double mn = x[a], mx = x[a];
-        for (std::size_t i = a; i < std::min(b, x.size()); ++i)
-        {
-            mn = std::min(mn, x[i]);
-            mx = std::max(mx, x[i]);
-        }
-        lo[std::size_t(c)] = mn;
-        hi[std::size_t(c)] = mx;
-    }
-}
-
 } // namespace
 
-void WaveformPlot::write(const std::string& path, const std::vector<double>& input,
-                         const std::vector<double>& output, int sampleRate,
+WaveformEnvelope::WaveformEnvelope(int columns, long long expectedFrames)
+    : columns_(std::max(columns, 1)), frames_(std::max(expectedFrames, 0LL)),
+      low_(std::size_t(columns_), 0.0), high_(std::size_t(columns_), 0.0),
+      seen_(std::size_t(columns_), false)
+{
+}
+
+long long WaveformEnvelope::begin(long long c) const
+{
+    return (long long)(double(c) * double(frames_) / double(columns_));
+}
+
+long long WaveformEnvelope::end(long long c) const
+{
+    const long long b =
+        std::max(begin(c) + 1, (long long)(double(c + 1) * double(frames_) / double(columns_)));
+    return std::min(b, frames_);
+}
+
+void WaveformEnvelope::add(const double* x, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        peak_ = std::max(peak_, std::fabs(x[i]));
+    const long long from = position_;
+    const long long to = std::min(frames_, position_ + (long long)n);
+    position_ += (long long)n;
+    // Each column takes the part of [from, to) it covers; with fewer samples
+    // than columns, neighbouring columns share samples.
+    for (long long c = first_; c < columns_ && begin(c) < to; ++c)
+    {
+        const long long a = std::max(begin(c), from);
+        const long long b = std::min(end(c), to);
+        if (a >= b)
+            continue;
+        double mn = seen_[std::size_t(c)] ? low_[std::size_t(c)] : x[a - from];
+        double mx = seen_[std::size_t(c)] ? high_[std::size_t(c)] : x[a - from];
+        for (long long i = a; i < b; ++i)
+        {
+            mn = std::min(mn, x[i - from]);
+            mx = std::max(mx, x[i - from]);
+        }
+        low_[std::size_t(c)] = mn;
+        high_[std::size_t(c)] = mx;
+        seen_[std::size_t(c)] = true;
+    }
+    while (first_ < columns_ && end(first_) <= to)
+        ++first_;
+}
+
+int WaveformPlot::envelopeColumns()
+{
+    Canvas canvas(kWidth, 64, IColor{255, 0, 0, 0});
+    Chart waves(canvas, {0, 0, kWidth, 440}, "", {}, {});
+    return waves.plotArea().width();
+}
+
+void WaveformPlot::write(const std::string& path, const WaveformEnvelope& input,
+                         const WaveformEnvelope& output, double durationSeconds,
                          const SignalAnalysis::GainReduction& reduction, const std::string& title,
                          const std::string& caption)
 {
     Canvas canvas(kWidth, kHeight, IColor{255, 252, 252, 250});
-    const double seconds = sampleRate > 0 ? double(input.size()) / sampleRate : 0.0;
-    const double duration = std::max(seconds, 1e-3);
+    const double duration = std::max(durationSeconds, 1e-3);
     const double timeStep = niceStep(duration, 10);
 
-    double peak = 1.0;
-    for (const auto* x : {&input, &output})
-        for (double v : *x)
-            peak = std::max(peak, std::fabs(v));
+    const double peak = std::max({1.0, input.peak(), output.peak()});
     const double range = std::ceil(peak * 2.0) / 2.0;
 
     Chart::Axis time{0.0, duration, timeStep, decimalsFor(timeStep), "time (s)"};
@@ -82,13 +110,9 @@ void WaveformPlot::write(const std::string& path, const std::vector<double>& inp
                     caption);
     Chart waves(canvas, {0, kCaption, kWidth, 440}, title, time, amplitude);
     waves.drawFrame();
-    const int columns = waves.plotArea().width();
-    std::vector<double> lo, hi;
-    const double dx = duration / columns;
-    envelope(input, columns, lo, hi);
-    waves.plotEnvelope(lo, hi, 0.0, dx, kInputColor);
-    envelope(output, columns, lo, hi);
-    waves.plotEnvelope(lo, hi, 0.0, dx, kOutputColor);
+    const double dx = duration / double(input.low().size());
+    waves.plotEnvelope(input.low(), input.high(), 0.0, dx, kInputColor);
+    waves.plotEnvelope(output.low(), output.high(), 0.0, dx, kOutputColor);
     waves.horizontalMarker(0.0, IColor{255, 120, 120, 120}, false);
     waves.drawLegend({{"input", kInputColor}, {"output", kOutputColor}});
 
@@ -122,7 +146,10 @@ void WaveformPlot::write(const std::string& path, const std::vector<double>& inp
     };
     for (std::size_t i = 0; i < reduction.timeSeconds.size(); ++i)
     {
-        if (!xs.empty() && reduction.timeSeconds[i] - xs.back() > gap)
+        const bool broken = i < reduction.newSegment.size()
+                                ? bool(reduction.newSegment[i])
+                                : reduction.timeSeconds[i] - (xs.empty() ? 0.0 : xs.back()) > gap;
+        if (!xs.empty() && broken)
             flush();
         xs.push_back(reduction.timeSeconds[i]);
         ys.push_back(reduction.reductionDb[i]);

@@ -184,5 +184,52 @@ TEST(AttackReleaseFilter, FactorsOutsideZeroToOneAreRefusedAndTheOldOnesStay)
     }
 }
 
+// A non-finite input counts as 0, alone or in runs, rising or falling, at every pair of factors:
+// the output is the smoother on the input with those samples replaced by 0, bit for bit. Inputs
+// at the largest double may round the sum past it; those samples count as 0 too, so the state
+// stays finite.
+TEST(AttackReleaseFilter, AnInputThatWouldMakeTheStateNonFiniteCountsAsZero)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double largest = std::numeric_limits<double>::max();
+    struct Factors
+    {
+        double attack;
+        double release;
+    };
+    std::mt19937_64 random(kRandomState);
+    std::vector<double> clean = randomSignal(2000, random);
+    for (double& v : clean)
+    {
+        v *= v;
+    }
+    for (const Factors f : {Factors{0.0, 0.0}, Factors{0.5, 0.999}, Factors{0.999, 0.2},
+                            Factors{0.0, 1.0}, Factors{1.0, 0.0}, Factors{1.0, 1.0}})
+    {
+        for (const double value : {std::numeric_limits<double>::quiet_NaN(), inf, -inf})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << f.attack << " / " << f.release << ", input " << value);
+            std::vector<double> x = clean;
+            std::vector<double> silenced = clean;
+            for (const std::size_t at :
+                 {std::size_t(0), std::size_t(900), std::size_t(901), std::size_t(1999)})
+            {
+                x[at] = value;
+                silenced[at] = 0.0;
+            }
+            const Channels out = runSmoother(f.attack, f.release, {x}, {13, 1987});
+            EXPECT_TRUE(sameBits(out[0], naiveSmoother(silenced, f.attack, f.release)));
+        }
+        SCOPED_TRACE(testing::Message() << f.attack << " / " << f.release << ", the largest");
+        const std::vector<double> loud = {largest, largest, 0.5 * largest, largest, largest};
+        const Channels out = runSmoother(f.attack, f.release, {loud}, {5});
+        for (const double y : out[0])
+        {
+            EXPECT_TRUE(std::isfinite(y)) << y;
+        }
+    }
+}
+
 } // namespace
 } // namespace Orvo::FilterTest

@@ -161,5 +161,73 @@ TEST(PowerFilter, MemoryOutsideZeroToOneIsRefusedAndTheOldFactorStays)
     }
 }
 
+// Samples the detector cannot square into a finite power, each alone and in runs, in the middle
+// of a signal: the output is the recursion on the signal with those samples replaced by 0, bit
+// for bit, at every memory and block split; before them it is the plain recursion.
+TEST(PowerFilter, ASampleWithoutAFiniteSquareCountsAsSilence)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                          -std::numeric_limits<double>::quiet_NaN(),
+                          inf,
+                          -inf,
+                          1e155,
+                          -1.5e154,
+                          std::numeric_limits<double>::max()};
+    std::mt19937_64 random(kRandomState);
+    const std::vector<double> clean = randomSignal(3000, random, 2.0);
+    for (const double memory : {0.0, 0.5, 0.9977349953069204, 0.9999999})
+    {
+        for (const double value : bad)
+        {
+            SCOPED_TRACE(::testing::Message() << "memory " << memory << ", sample " << value);
+            std::vector<double> x = clean;
+            std::vector<double> silenced = clean;
+            for (const std::size_t at : {std::size_t(700), std::size_t(1500), std::size_t(1501),
+                                         std::size_t(1502), std::size_t(2999)})
+            {
+                x[at] = value;
+                silenced[at] = 0.0;
+            }
+            const Channels whole = runPower(memory, {x}, {3000});
+            EXPECT_TRUE(sameBits(whole[0], naivePower(silenced, memory)));
+            EXPECT_TRUE(sameBits(runPower(memory, {x}, randomBlocks(3000, random))[0], whole[0]));
+            for (const double y : whole[0])
+            {
+                ASSERT_TRUE(std::isfinite(y));
+            }
+        }
+    }
+}
+
+// The largest squarable magnitudes are ordinary input: they keep the recursion's bits. Only where
+// the sum itself would round past the largest double does the sample count as silence, so the
+// state never becomes infinite.
+TEST(PowerFilter, TheLargestFinitePowersKeepTheirBitsAndNeverOverflowTheState)
+{
+    const double largestSquarable = std::sqrt(std::numeric_limits<double>::max());
+    const std::vector<double> x(200, largestSquarable);
+    for (const double memory : {0.0, 0.3, 0.5, 0.99})
+    {
+        SCOPED_TRACE(memory);
+        const std::vector<double> naive = naivePower(x, memory);
+        const Channels out = runPower(memory, {x}, {7, 193});
+        for (std::size_t n = 0; n < x.size(); ++n)
+        {
+            ASSERT_TRUE(std::isfinite(out[0][n])) << n;
+            if (std::isfinite(naive[n]))
+            {
+                EXPECT_EQ(out[0][n], naive[n]) << n;
+            }
+        }
+    }
+    // 1.5e154 squared overflows, but at a long memory its share (1 - m) * x * x does not: it
+    // still counts as silence, so a follower at rest stays at rest.
+    const Channels held = runPower(0.9999999, {{1.5e154, 1.5e154, 1.0}}, {3});
+    EXPECT_EQ(held[0][0], 0.0);
+    EXPECT_EQ(held[0][1], 0.0);
+    EXPECT_EQ(held[0][2], (1.0 - 0.9999999) * 1.0 * 1.0);
+}
+
 } // namespace
 } // namespace Orvo::FilterTest

@@ -1,0 +1,194 @@
+// The audio thread under RealtimeSanitizer: the built bundle driven through its vtables with
+// every kind of block a host sends in real time, each process call made from a function marked
+// nonblocking, so that any allocation, lock, sleep, system call or I/O inside process() is
+// reported and ends the program. The two known and allowed calls (the plugin lock and the wake
+// of the table worker) are named in rtsan.supp. Offline mode is left out: there the plugin may
+// wait for its table on purpose.
+//
+//   orvo_rtsan_drive BUNDLE
+//
+// Exit status 0 when every block was processed and every output sample finite.
+
+#include "RawIds.h"
+#include "platform/vst3/Vst3.h"
+#include "tools/vst3host/HostApplication.h"
+#include "tools/vst3host/Module.h"
+#include "tools/vst3host/ParameterChanges.h"
+#include "tools/vst3host/PluginInstance.h"
+#include "tools/vst3host/ProcessBuffers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <random>
+
+namespace
+{
+
+namespace Vst = Orvo::Vst;
+namespace Vst3Host = Orvo::Vst3Host;
+using namespace Orvo::HostTest;
+
+constexpr Vst::ParamID kPresetId = 0x70727374; // 'prst'
+constexpr Vst::ParamID kBypassId = 0x62706173; // 'bpas'
+constexpr Vst::int32 kBlock = 512;
+constexpr Vst::int32 kLargeBlock = 1 << 18; // well beyond any buffer prepared by default
+constexpr double kRate = 48000.0;
+
+#if defined(__clang__)
+#define ORVO_NONBLOCKING [[clang::nonblocking]]
+#pragma clang diagnostic push
+// The plugin's process is not declared nonblocking (it is another module's virtual); checking
+// what it does at run time is the sanitizer's job.
+#pragma clang diagnostic ignored "-Wfunction-effects"
+#else
+#define ORVO_NONBLOCKING
+#endif
+// The host's audio-thread call: everything the plugin does in here is checked.
+Vst::tresult processInRealTime(Vst::IAudioProcessor* processor,
+                               Vst::ProcessData& data) ORVO_NONBLOCKING
+{
+    return processor->process(data);
+}
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+
+class Drive
+{
+public:
+    Drive(Vst3Host::PluginInstance& plugin, Vst::int32 sampleSize)
+        : plugin_(plugin), buffers_(sampleSize, kLargeBlock)
+    {
+    }
+
+    bool run()
+    {
+        start(kBlock);
+        for (int block = 0; block < 2000 && ok_; ++block)
+        {
+            const Vst::int32 n = Vst::int32(random_() % (kBlock + 1));
+            // Every parameter, two points each, the curve ones in every block.
+            for (Vst::ParamID id = 0; id < 10; ++id)
+            {
+                const bool curve = id >= 4 && id <= 7;
+                if (!curve && random_() % 4 != 0)
+                    continue;
+                changes_.add(id, 0, unit(random_));
+                changes_.add(id, n / 2, unit(random_));
+            }
+            if (block % 97 == 0)
+                changes_.add(kPresetId, 0, block % 2 ? 0.5 : 0.0);
+            if (block % 41 == 0)
+                changes_.add(kBypassId, 0, block % 3 == 0 ? 1.0 : 0.0);
+            if (block % 23 == 0)
+                flush();
+            else
+                process(n);
+        }
+        plugin_.deactivate();
+
+        // A host that announces very large blocks and sends them.
+        start(kLargeBlock);
+        for (const Vst::int32 n : {kLargeBlock, 1, kLargeBlock / 3, kLargeBlock})
+        {
+            changes_.add(6, 0, unit(random_));
+            process(n);
+        }
+        flush();
+        plugin_.deactivate();
+        return ok_;
+    }
+
+private:
+    void start(Vst::int32 maxBlock)
+    {
+        Vst::ProcessSetup setup = buffers_.setup(kRate, Vst::kRealtime);
+        setup.maxSamplesPerBlock = maxBlock;
+        plugin_.setup(setup);
+        plugin_.activate();
+    }
+
+    void process(Vst::int32 n)
+    {
+        for (Vst::int32 i = 0; i < n; ++i)
+        {
+            phase_ += 0.031;
+            buffers_.setInput(0, i, 0.8 * std::sin(phase_) + 0.1 * (unit(random_) - 0.5));
+        }
+        Vst::ProcessData& data = buffers_.prepare(n, &changes_, Vst::kRealtime);
+        check(processInRealTime(plugin_.processor(), data), n);
+        for (Vst::int32 i = 0; i < n && ok_; ++i)
+        {
+            const double y = buffers_.output(0, i);
+            if (!std::isfinite(y))
+            {
+                std::fprintf(stderr, "sample %d of a %d-sample block is %g\n", i, n, y);
+                ok_ = false;
+            }
+        }
+        changes_.clear();
+    }
+
+    // A block of no samples and no buffers, which hosts send to deliver parameter changes.
+    void flush()
+    {
+        Vst::ProcessData& data = buffers_.prepare(0, &changes_, Vst::kRealtime);
+        data.numInputs = 0;
+        data.numOutputs = 0;
+        data.inputs = nullptr;
+        data.outputs = nullptr;
+        check(processInRealTime(plugin_.processor(), data), 0);
+        changes_.clear();
+    }
+
+    void check(Vst::tresult result, Vst::int32 n)
+    {
+        if (result != Vst::kResultOk)
+        {
+            std::fprintf(stderr, "process of %d samples answered %d\n", n, int(result));
+            ok_ = false;
+        }
+    }
+
+    Vst3Host::PluginInstance& plugin_;
+    Vst3Host::ProcessBuffers buffers_;
+    Vst3Host::ParameterChanges changes_;
+    std::mt19937 random_{0x7E57u};
+    std::uniform_real_distribution<double> unit{0.0, 1.0};
+    double phase_ = 0.0;
+    bool ok_ = true;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s BUNDLE\n", argv[0]);
+        return 2;
+    }
+    try
+    {
+        Vst3Host::Module module(argv[1]);
+        Vst3Host::HostApplication host("Orvo RTSan drive");
+        bool ok = true;
+        for (const Vst::int32 size : {Vst::kSample32, Vst::kSample64})
+        {
+            Vst3Host::PluginInstance plugin(module.factory(), RawIds::asId(RawIds::kPluginClass),
+                                            &host);
+            Drive drive(plugin, size);
+            const bool passed = drive.run();
+            std::printf("%s-bit: %s\n", size == Vst::kSample64 ? "64" : "32",
+                        passed ? "ok" : "FAILED");
+            ok = ok && passed;
+        }
+        return ok ? 0 : 1;
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,36 @@
+#include "RenderPlatform.h"
+
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace Orvo::Render::Platform
+{
+
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+    {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return n;
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? int(n) : 1;
+}
+
+bool stderrIsTerminal()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
+
+void reportFileSizeLimitAsError()
+{
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace Orvo::Render::Platform
