@@ -56,8 +56,8 @@ std::vector<double> testSignal()
         const double envelope = 0.05 + 0.9 * (0.5 + 0.5 * std::sin(2.0 * pi * 0.3 * t));
         const double burst = (n / 12000) % 3 == 0 ? 1.0 : 0.25;
         x[static_cast<std::size_t>(n)] =
-            envelope * burst * (0.7 * std::sin(2.0 * pi * 220.0 * t) +
-                                0.2 * std::sin(2.0 * pi * 1375.0 * t)) +
+            envelope * burst *
+                (0.7 * std::sin(2.0 * pi * 220.0 * t) + 0.2 * std::sin(2.0 * pi * 1375.0 * t)) +
             noise;
     }
     return x;

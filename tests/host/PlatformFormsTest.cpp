@@ -27,11 +27,11 @@ using RawIds::asId;
 
 #if defined(_WIN32)
 // COM GUID order: 0D E7 AE F2 | DE 00 | 4E 4F | 'Qrix' | '3tpx'.
-constexpr std::array<std::uint8_t, 16> kClassIdBytes{0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-                                                     0x51, 0x72, 0x69, 0x78, 0x33, 0x74, 0x70, 0x78};
+constexpr std::array<std::uint8_t, 16> kClassIdBytes{
+    0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F, 0x51, 0x72, 0x69, 0x78, 0x33, 0x74, 0x70, 0x78};
 #else
-constexpr std::array<std::uint8_t, 16> kClassIdBytes{0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                                     0x51, 0x72, 0x69, 0x78, 0x33, 0x74, 0x70, 0x78};
+constexpr std::array<std::uint8_t, 16> kClassIdBytes{
+    0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E, 0x51, 0x72, 0x69, 0x78, 0x33, 0x74, 0x70, 0x78};
 #endif
 constexpr Vst::tresult kNoInterfaceCode = RawCodes::kNoInterface;
 constexpr Vst::tresult kNotImplementedCode = RawCodes::kNotImplemented;
@@ -63,8 +63,8 @@ TEST_F(PlatformResultCodes, ErrorsAnswerThisPlatformsNumbers)
     RawIds::Bytes otherClass = RawIds::kPluginClass;
     otherClass[15] ^= 0xFF;
     obj = reinterpret_cast<void*>(0x1);
-    const Vst::tresult unknownClass = sharedModule().factory()->createInstance(
-        asId(otherClass), asId(RawIds::kIComponent), &obj);
+    const Vst::tresult unknownClass =
+        sharedModule().factory()->createInstance(asId(otherClass), asId(RawIds::kIComponent), &obj);
     EXPECT_NE(unknownClass, Vst::kResultOk);
     EXPECT_TRUE(unknownClass == kInvalidArgumentCode || unknownClass == kNoInterfaceCode ||
                 unknownClass == Vst::kResultFalse)
@@ -88,12 +88,10 @@ PeTables readPeTables(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(file)),
                                           std::istreambuf_iterator<char>());
-    const auto u16 = [&](std::size_t at) -> std::uint32_t {
-        return at + 2 <= image.size() ? image[at] | image[at + 1] << 8 : 0;
-    };
-    const auto u32 = [&](std::size_t at) -> std::uint32_t {
-        return at + 4 <= image.size() ? u16(at) | u16(at + 2) << 16 : 0;
-    };
+    const auto u16 = [&](std::size_t at) -> std::uint32_t
+    { return at + 2 <= image.size() ? image[at] | image[at + 1] << 8 : 0; };
+    const auto u32 = [&](std::size_t at) -> std::uint32_t
+    { return at + 4 <= image.size() ? u16(at) | u16(at + 2) << 16 : 0; };
     if (image.size() < 0x40 || image[0] != 'M' || image[1] != 'Z')
         return tables;
     const std::size_t pe = u32(0x3C);
@@ -106,7 +104,8 @@ PeTables readPeTables(const std::string& path)
         return tables;
     const std::size_t sections = optional + optionalSize;
     // Relative virtual address to file offset, through the section table.
-    const auto offsetOf = [&](std::uint32_t rva) -> std::size_t {
+    const auto offsetOf = [&](std::uint32_t rva) -> std::size_t
+    {
         for (std::size_t s = 0; s < sectionCount; ++s)
         {
             const std::size_t header = sections + 40 * s;
@@ -118,7 +117,8 @@ PeTables readPeTables(const std::string& path)
         }
         return image.size();
     };
-    const auto text = [&](std::uint32_t rva) {
+    const auto text = [&](std::uint32_t rva)
+    {
         std::string s;
         for (std::size_t at = offsetOf(rva); at < image.size() && image[at] != 0; ++at)
             s.push_back(static_cast<char>(image[at]));
@@ -165,9 +165,9 @@ TEST(WindowsModule, ImportsSystemDllsOnly)
 {
     const PeTables tables = readPeTables(ORVO_MODULE_LIBRARY);
     ASSERT_TRUE(tables.valid) << ORVO_MODULE_LIBRARY;
-    const std::set<std::string> system{"kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll",
-                                       "msvcrt.dll", "windowscodecs.dll", "advapi32.dll",
-                                       "shell32.dll"};
+    const std::set<std::string> system{"kernel32.dll", "user32.dll", "gdi32.dll",
+                                       "ole32.dll",    "msvcrt.dll", "windowscodecs.dll",
+                                       "advapi32.dll", "shell32.dll"};
     EXPECT_FALSE(tables.imports.empty());
     for (const std::string& dll : tables.imports)
     {

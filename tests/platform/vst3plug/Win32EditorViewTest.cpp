@@ -53,7 +53,8 @@ int knobCentreX(int index)
 
 LPARAM point(int x, int y)
 {
-    return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)), static_cast<WORD>(static_cast<SHORT>(y)));
+    return MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(x)),
+                      static_cast<WORD>(static_cast<SHORT>(y)));
 }
 
 std::vector<HWND> childrenOf(HWND window)
@@ -61,7 +62,8 @@ std::vector<HWND> childrenOf(HWND window)
     std::vector<HWND> found;
     EnumChildWindows(
         window,
-        [](HWND child, LPARAM list) -> BOOL {
+        [](HWND child, LPARAM list) -> BOOL
+        {
             reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
             return TRUE;
         },
@@ -244,10 +246,12 @@ protected:
     {
         const RgbaImage expected = offscreen();
         int lastDifference = -1;
-        const bool same = waitUntil([&] {
-            lastDifference = differingPixels(capture(), expected);
-            return lastDifference == 0;
-        });
+        const bool same = waitUntil(
+            [&]
+            {
+                lastDifference = differingPixels(capture(), expected);
+                return lastDifference == 0;
+            });
         if (!same)
             ADD_FAILURE() << lastDifference << " pixels differ from the offscreen rendering";
         return same;
@@ -397,8 +401,8 @@ TEST_P(Win32WheelTest, TheWheelMovesTheKnobUnderTheMouse)
     // WM_MOUSEWHEEL carries screen coordinates.
     POINT at{knobCentreX(Plug::kColor), kKnobY};
     ClientToScreen(editor, &at);
-    const WPARAM wParam =
-        MAKEWPARAM(static_cast<WORD>(GetParam().keys), static_cast<WORD>(GetParam().notches * WHEEL_DELTA));
+    const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(GetParam().keys),
+                                     static_cast<WORD>(GetParam().notches * WHEEL_DELTA));
     SendMessageW(editor, WM_MOUSEWHEEL, wParam, point(at.x, at.y));
     EXPECT_NEAR(normalized(Plug::kColor), start + GetParam().change, 1e-12);
     const std::vector<Call> calls = handler.calls();
