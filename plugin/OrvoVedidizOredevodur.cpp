@@ -253,6 +253,11 @@ void OrvoVedidizOredevodur::waitForSettledState()
     gainComputer.waitForTable();
 }
 
+void OrvoVedidizOredevodur::settleForOfflineBlock()
+{
+    gainComputer.settleDeterministically();
+}
+
 bool OrvoVedidizOredevodur::rangedValue(int index, double& v) const
 {
     // The framework stores only values clamped into their ranges, where every

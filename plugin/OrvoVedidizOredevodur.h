@@ -63,6 +63,9 @@ public:
     void processBlock(double** inputs, double** outputs, int frameCount) override;
     // Waits until the gain table matches the curve settings. never the real-time audio thread
     void waitForSettledState() override;
+    // Offline, before each block: the gain computer's deterministic hand-over from the direct
+    // curve to the table. audio thread of an offline render, plugin lock held
+    void settleForOfflineBlock() override;
     // Grows every filter's arrays for blocks of up to maxBlockSize samples (a silent pass) and
     // restarts the follower and the smoother. False when the memory cannot be had.
     // set-up thread; takes the plugin lock

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "filters/core/TypedBaseFilter.h"
+#include "filters/dynamic/GainFilterWorker.h"
 #include "platform/sync/AddressWait.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace Orvo {
@@ -17,22 +18,32 @@ namespace Orvo {
 // table is complete the audio thread evaluates the curve directly, so gains are never taken
 // from a half-built table and the setter never waits.
 //
-// A concrete class fills the table in its constructor (rebuildTable) and must call
-// stopTableWorker() first thing in its destructor, because the worker calls computeGain through
-// the object's vtable pointer, which every destructor rewrites. The same holds for any class
-// derived further, even one that overrides nothing.
+// The rebuilds of all gain computers of the module run on one small shared pool (GainFilterWorker),
+// which starts a rebuild once the curve settings have been left alone for a short while: while
+// a curve setting is automated the table is not rebuilt over and over, the curve is computed
+// directly, and the table takes over shortly after the last change.
+//
+// A concrete class must call stopTableWorker() first thing in its destructor, because the worker
+// calls computeGain through the object's vtable pointer, which every destructor rewrites. The
+// same holds for any class derived further, even one that overrides nothing.
 template <typename SampleType>
 class GainFilter : public TypedBaseFilter<SampleType>
 {
 public:
-    // main thread: starts the table worker. Throws std::out_of_range unless
+    // Offline: samples of unchanged curve settings after which the table takes over from the
+    // direct curve (settleDeterministically).
+    static constexpr std::int64_t kOfflineHandoverSamples = 16384;
+
+    // main thread: registers with the module's worker. Every entry of the table starts as
+    // initialEntry, and the table counts as ready. Throws std::out_of_range unless
     // 1 <= tableSize <= 2^31 - 1 and tableResolution >= 1.
     GainFilter(std::int32_t channelCount, std::uint64_t tableSize,
-               std::uint64_t tableResolution);
+               std::uint64_t tableResolution, SampleType initialEntry = SampleType(0));
     ~GainFilter() override;
 
     // Setters: any thread, serialised with the passes by the owner (the plugin lock); they never
-    // wait and never allocate, so the audio thread may call them.
+    // wait and never allocate, so the audio thread may call them. A curve setter given the value
+    // it already holds changes nothing and requests no rebuild.
     // Threshold in the units of the input (> 0); takes effect in the next block, no rebuild.
     void setThreshold(double threshold);
     // Ratio > 0; requests a table rebuild.
@@ -40,15 +51,26 @@ public:
 
     // Ready (false) or Rebuilding / Restart pending (true). any thread.
     bool isRebuilding() const;
-    // Blocks until the table matches the current settings (state Ready). For offline renders
-    // and tests: never call it on a real-time thread.
-    void waitForTable() const;
+    // Blocks until the table matches the current settings (state Ready); the worker starts the
+    // rebuild at once for a waiter. For offline renders and tests: never on a real-time thread.
+    void waitForTable();
+
+    // Offline renders, before each block, by the owner: decides from the history of curve
+    // changes and processed samples alone, never from the worker's progress, whether the next
+    // block takes the direct curve or the table, so the output is the same however fast the
+    // machine is. A change that comes after kOfflineHandoverSamples of unchanged settings (or
+    // the first one) waits for the table at once, so a render whose settings are all given
+    // before its first block uses the table throughout; changes that follow each other closer
+    // than that run on the direct curve until the settings have stood still for
+    // kOfflineHandoverSamples, and then the table is waited for. Never on a real-time thread.
+    void settleDeterministically();
 
 protected:
     void computeBlock(std::int64_t size) override;
 
     // Fills gainTable with computeGain(i / tableResolution) on the calling thread, starting
-    // over whenever a request arrives, and publishes Ready after the last entry.
+    // over whenever a request arrives, and publishes Ready after the last entry. For a concrete
+    // class's constructor; the worker runs its own passes.
     virtual void rebuildTable();
 
 public:
@@ -56,18 +78,25 @@ public:
     // the same time, so it reads the settings from atomics and writes nothing.
     virtual SampleType computeGain(SampleType x) const = 0;
 
+    // The direct path of one block: gains[n] = computeGain(inverseThreshold * levels[n]). A
+    // concrete class may compute what depends only on its settings once per call; a class that
+    // changes computeGain must override this as well.
+    virtual void computeGains(const SampleType* levels, SampleType* gains, std::int64_t count,
+                              SampleType inverseThreshold) const;
+
 protected:
     // For setters, after the new setting is stored. Lock-free, allocation-free, never waits:
     // safe on the audio thread.
     void requestTableRebuild();
-    // Stops and joins the worker; idempotent. main thread.
+    // Unregisters from the worker once no pass of this filter runs; idempotent. main thread.
     void stopTableWorker();
 
-    // One state word holds both rebuild flags so that the worker's last step (no request
+    // One state word holds the rebuild flags so that the worker's last step (no request
     // pending -> Ready) is one compare-and-swap against requestTableRebuild.
-    static constexpr std::uint32_t kRebuilding = 1;
+    static constexpr std::uint32_t kRebuilding = GainFilterWorker::kPending;
     static constexpr std::uint32_t kRestartRequested = 2;
     static constexpr std::uint32_t kStopWorker = 4;
+    static constexpr std::uint32_t kUrgent = GainFilterWorker::kUrgent;
 
     std::atomic<double> inverseThreshold{1.0};
     std::atomic<double> ratio{1.0};
@@ -75,14 +104,26 @@ protected:
     const std::uint64_t tableResolution;
     std::vector<SampleType> gainTable;
     std::atomic<std::uint32_t> rebuildState{0};
-    // One long-lived worker per gain computer instead of a task per request: a setter runs on
-    // the audio thread, where starting a task (thread creation, allocation of its shared state)
-    // is not allowed. The worker sleeps on rebuildState (orvo::sync::waitWhileEqual, not
-    // std::atomic::wait, which loses wake-ups with MinGW's libstdc++) and is woken by wakeAll.
-    std::thread rebuildWorker;
+    // Counts rebuild requests: the worker's sign that the settings moved, and the offline
+    // bookkeeping's.
+    std::atomic<std::uint32_t> requests{0};
 
 private:
-    void workerLoop();
+    // One pass of the worker; abandoned (the table stays unpublished) when a request or the
+    // stop arrives.
+    void rebuildPass();
+    static void runPass(void* self) { static_cast<GainFilter*>(self)->rebuildPass(); }
+
+    GainFilterWorker::Client workerClient;
+    bool attached = false;
+
+    // Offline bookkeeping, owner's thread only.
+    enum class Path : std::uint8_t { Undecided, Direct, Table };
+    Path nextBlockPath = Path::Undecided;
+    std::uint32_t nextBlockRequests = 0;  // requests when nextBlockPath was decided
+    std::uint32_t settledRequests = 0;    // requests seen by the last settleDeterministically
+    bool settledTableCurrent = false;
+    std::int64_t samplesSinceChange = kOfflineHandoverSamples;
 };
 
 namespace GainFilterDetail {
@@ -105,17 +146,31 @@ inline std::uint64_t checkedTableResolution(std::uint64_t tableResolution)
     return tableResolution;
 }
 
+inline bool sameBits(double a, double b)
+{
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
 } // namespace GainFilterDetail
 
 template <typename SampleType>
 GainFilter<SampleType>::GainFilter(std::int32_t channelCount, std::uint64_t tableSize,
-                                   std::uint64_t tableResolution)
+                                   std::uint64_t tableResolution, SampleType initialEntry)
     : TypedBaseFilter<SampleType>(channelCount, channelCount),
       tableSize(GainFilterDetail::checkedTableSize(tableSize)),
       tableResolution(GainFilterDetail::checkedTableResolution(tableResolution)),
-      gainTable(static_cast<std::size_t>(tableSize), SampleType(0))
+      gainTable(static_cast<std::size_t>(tableSize), initialEntry)
 {
-    rebuildWorker = std::thread([this] { workerLoop(); });
+    workerClient.flags = &rebuildState;
+    workerClient.requests = &requests;
+    workerClient.runPass = &GainFilter::runPass;
+    workerClient.owner = this;
+    GainFilterWorker::instance().attach(workerClient);
+    attached = true;
 }
 
 template <typename SampleType>
@@ -141,6 +196,10 @@ void GainFilter<SampleType>::setRatio(double ratio)
     {
         throw std::out_of_range("Ratio factor must be higher than 0");
     }
+    if (GainFilterDetail::sameBits(this->ratio.load(std::memory_order_relaxed), ratio))
+    {
+        return;
+    }
     this->ratio.store(ratio, std::memory_order_relaxed);
     requestTableRebuild();
 }
@@ -152,9 +211,17 @@ bool GainFilter<SampleType>::isRebuilding() const
 }
 
 template <typename SampleType>
-void GainFilter<SampleType>::waitForTable() const
+void GainFilter<SampleType>::waitForTable()
 {
     std::uint32_t state = rebuildState.load(std::memory_order_acquire);
+    if ((state & kRebuilding) == 0 || (state & kStopWorker) != 0)
+    {
+        return;
+    }
+    // A waiter does not let the worker wait for quiet settings.
+    rebuildState.fetch_or(kUrgent, std::memory_order_relaxed);
+    GainFilterWorker::instance().wake();
+    state = rebuildState.load(std::memory_order_acquire);
     while ((state & kRebuilding) != 0 && (state & kStopWorker) == 0)
     {
         orvo::sync::waitWhileEqual(rebuildState, state);
@@ -163,11 +230,58 @@ void GainFilter<SampleType>::waitForTable() const
 }
 
 template <typename SampleType>
+void GainFilter<SampleType>::settleDeterministically()
+{
+    const std::uint32_t current = requests.load(std::memory_order_relaxed);
+    if (current != settledRequests)
+    {
+        const bool afterQuiet = samplesSinceChange >= kOfflineHandoverSamples;
+        settledRequests = current;
+        samplesSinceChange = 0;
+        settledTableCurrent = false;
+        if (afterQuiet)
+        {
+            waitForTable();
+            settledTableCurrent = true;
+        }
+    }
+    else if (!settledTableCurrent && samplesSinceChange >= kOfflineHandoverSamples)
+    {
+        waitForTable();
+        settledTableCurrent = true;
+    }
+    nextBlockPath = settledTableCurrent ? Path::Table : Path::Direct;
+    nextBlockRequests = current;
+}
+
+template <typename SampleType>
+void GainFilter<SampleType>::computeGains(const SampleType* levels, SampleType* gains,
+                                          std::int64_t count, SampleType inverse) const
+{
+    for (std::int64_t n = 0; n < count; ++n)
+    {
+        gains[n] = computeGain(inverse * levels[n]);
+    }
+}
+
+template <typename SampleType>
 void GainFilter<SampleType>::computeBlock(std::int64_t size)
 {
     // Read once: a rebuild can only be requested between blocks (the owner serialises setters
     // and blocks), and seeing Ready with acquire makes the whole finished table visible.
-    const bool direct = (rebuildState.load(std::memory_order_acquire) & kRebuilding) != 0;
+    bool direct = (rebuildState.load(std::memory_order_acquire) & kRebuilding) != 0;
+    // An offline decision holds for the one block it was made for, unless the settings
+    // changed since (then the worker's state decides, as in real time).
+    if (nextBlockPath == Path::Direct &&
+        nextBlockRequests == requests.load(std::memory_order_relaxed))
+    {
+        direct = true;
+    }
+    nextBlockPath = Path::Undecided;
+    samplesSinceChange = size < kOfflineHandoverSamples - samplesSinceChange
+                             ? samplesSinceChange + size
+                             : kOfflineHandoverSamples;
+
     const SampleType inverse =
         static_cast<SampleType>(inverseThreshold.load(std::memory_order_relaxed));
     const std::int64_t readable = this->readableInputSize(size);
@@ -178,10 +292,7 @@ void GainFilter<SampleType>::computeBlock(std::int64_t size)
         SampleType* y = this->outputs[static_cast<std::size_t>(c)];
         if (direct)
         {
-            for (std::int64_t n = 0; n < readable; ++n)
-            {
-                y[n] = computeGain(inverse * x[n]);
-            }
+            computeGains(x, y, readable, inverse);
             continue;
         }
 
@@ -248,7 +359,8 @@ void GainFilter<SampleType>::rebuildTable()
                     break;
                 }
             }
-            else if (rebuildState.compare_exchange_weak(state, state & ~kRebuilding,
+            else if (rebuildState.compare_exchange_weak(state,
+                                                        state & ~(kRebuilding | kUrgent),
                                                         std::memory_order_release,
                                                         std::memory_order_relaxed))
             {
@@ -260,54 +372,69 @@ void GainFilter<SampleType>::rebuildTable()
 }
 
 template <typename SampleType>
+void GainFilter<SampleType>::rebuildPass()
+{
+    // Takes the pending restart: the settings stored before it are visible from here on.
+    rebuildState.fetch_and(~kRestartRequested, std::memory_order_acq_rel);
+    const double resolution = static_cast<double>(tableResolution);
+    for (std::uint64_t i = 0; i < tableSize; ++i)
+    {
+        if ((rebuildState.load(std::memory_order_acquire) & (kStopWorker | kRestartRequested)) !=
+            0)
+        {
+            // Overtaken: the worker comes back once the settings are quiet again.
+            return;
+        }
+        gainTable[static_cast<std::size_t>(i)] =
+            computeGain(static_cast<SampleType>(static_cast<double>(i) / resolution));
+    }
+    // The last step, atomic with respect to requestTableRebuild: a request that slipped in
+    // after the last look makes the compare-and-swap fail and leaves the rebuild pending;
+    // otherwise Ready is published (release) together with every entry written.
+    std::uint32_t state = rebuildState.load(std::memory_order_relaxed);
+    while ((state & (kStopWorker | kRestartRequested)) == 0)
+    {
+        if (rebuildState.compare_exchange_weak(state, state & ~(kRebuilding | kUrgent),
+                                               std::memory_order_release,
+                                               std::memory_order_relaxed))
+        {
+            orvo::sync::wakeAll(rebuildState); // wakes waitForTable
+            return;
+        }
+    }
+}
+
+template <typename SampleType>
 void GainFilter<SampleType>::requestTableRebuild()
 {
+    requests.fetch_add(1, std::memory_order_relaxed);
     std::uint32_t state = rebuildState.load(std::memory_order_relaxed);
     std::uint32_t desired = 0;
     do
     {
-        // A running worker is asked to start over; an idle one is woken with Rebuilding set,
-        // so the next block already takes the direct path.
+        // A pending rebuild is asked to start over; a ready table is marked Rebuilding, so the
+        // next block already takes the direct path.
         desired = (state & kRebuilding) != 0 ? (state | kRestartRequested) : (state | kRebuilding);
     } while (!rebuildState.compare_exchange_weak(state, desired, std::memory_order_release,
                                                  std::memory_order_relaxed));
     if ((state & kRebuilding) == 0)
     {
-        // A kernel address wake: no lock, no allocation. All sleepers, because waitForTable may
-        // wait on the same word as the worker.
-        orvo::sync::wakeAll(rebuildState);
+        // No lock, no allocation: a single wake of the worker.
+        GainFilterWorker::instance().wake();
     }
 }
 
 template <typename SampleType>
 void GainFilter<SampleType>::stopTableWorker()
 {
-    if (!rebuildWorker.joinable())
+    if (!attached)
     {
         return;
     }
     rebuildState.fetch_or(kStopWorker, std::memory_order_acq_rel);
     orvo::sync::wakeAll(rebuildState);
-    rebuildWorker.join();
-}
-
-template <typename SampleType>
-void GainFilter<SampleType>::workerLoop()
-{
-    for (;;)
-    {
-        std::uint32_t state = rebuildState.load(std::memory_order_acquire);
-        while ((state & (kRebuilding | kStopWorker)) == 0)
-        {
-            orvo::sync::waitWhileEqual(rebuildState, state);
-            state = rebuildState.load(std::memory_order_acquire);
-        }
-        if ((state & kStopWorker) != 0)
-        {
-            return;
-        }
-        rebuildTable();
-    }
+    GainFilterWorker::instance().detach(workerClient);
+    attached = false;
 }
 
 extern template class GainFilter<double>;

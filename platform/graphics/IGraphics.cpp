@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <stdexcept>
 
 namespace Orvo
@@ -26,11 +29,67 @@ bool endsWithPng(const char* name)
            std::tolower(static_cast<unsigned char>(tail[2])) == 'g';
 }
 
+// The module's decoded images, by resource finder and id: each is decoded by
+// the first editor that draws it and then shared read-only by all of them
+// for the module's lifetime. A resource that does not decode is not kept.
+std::shared_ptr<const RgbaImage> sharedImage(IGraphics::ResourceFinder finder, int id,
+                                             std::span<const uint8_t> bytes)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<IGraphics::ResourceFinder, int>, std::shared_ptr<const RgbaImage>>
+        images;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<const RgbaImage>& image = images[{finder, id}];
+    if (!image)
+    {
+        try
+        {
+            image = std::make_shared<const RgbaImage>(decodePng(bytes));
+        }
+        catch (const std::runtime_error&)
+        {
+            images.erase({finder, id});
+            return {};
+        }
+    }
+    return image;
+}
+
+// The size a PNG's header gives: the signature, then the IHDR chunk with the
+// width and height as big-endian 32-bit numbers. False when it is no PNG.
+bool pngSize(std::span<const uint8_t> bytes, int& width, int& height)
+{
+    static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, 8) != 0 ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        return false;
+    const auto be32 = [&](size_t at) {
+        return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+               (uint32_t{bytes[at + 2]} << 8) | uint32_t{bytes[at + 3]};
+    };
+    const uint32_t w = be32(16);
+    const uint32_t h = be32(20);
+    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 } // namespace
 
 IGraphics::IGraphics(IPlugBase& plug, int width, int height, ResourceFinder findResource)
-    : plug_(plug), findResource_(findResource), canvas_(width, height, kColorBlack)
+    : plug_(plug), findResource_(findResource), width_(width), height_(height)
 {
+    if (width < 0 || height < 0)
+        throw std::invalid_argument("image size must not be negative");
+}
+
+Canvas& IGraphics::canvas() const
+{
+    if (canvas_.width() != width_ || canvas_.height() != height_)
+        canvas_ = Canvas(width_, height_, kColorBlack);
+    return canvas_;
 }
 
 IGraphics::~IGraphics() = default;
@@ -46,28 +105,27 @@ IBitmap IGraphics::loadImage(int id, const char* name, int frameCount)
 {
     if (!endsWithPng(name) || frameCount < 1)
         return {};
-    std::shared_ptr<const RgbaImage>& image = images_[id];
-    if (!image)
+    auto found = images_.find(id);
+    if (found == images_.end())
     {
         const std::span<const uint8_t> bytes =
             findResource_ ? findResource_(id) : std::span<const uint8_t>{};
-        if (bytes.empty())
-        {
-            images_.erase(id);
+        int width = 0;
+        int height = 0;
+        if (!pngSize(bytes, width, height))
             return {};
-        }
-        try
-        {
-            image = std::make_shared<const RgbaImage>(decodePng(bytes));
-        }
-        catch (const std::runtime_error&)
-        {
-            // A damaged image must not take the host down with the editor.
-            images_.erase(id);
-            return {};
-        }
+        // Decoded on the first draw, once per module: an editor that is never
+        // shown decodes nothing. A damaged image then draws nothing.
+        const ResourceFinder finder = findResource_;
+        const IBitmap record{SharedImage::deferred([finder, id] {
+                                 return sharedImage(finder, id, finder(id));
+                             }),
+                             width, height, 1};
+        found = images_.emplace(id, record).first;
     }
-    return {image, image->width(), image->height(), frameCount};
+    IBitmap bitmap = found->second;
+    bitmap.frameCount = frameCount;
+    return bitmap;
 }
 
 int IGraphics::attachControl(std::unique_ptr<IControl> control)
@@ -117,6 +175,7 @@ IRect IGraphics::draw()
     for (const auto& c : controls_)
         if (c->takeDirty())
             region = region.unite(c->rect());
+    Canvas& canvas_ = canvas();
     region = region.intersect(canvas_.bounds());
     if (region.empty())
         return {};
@@ -148,7 +207,7 @@ void IGraphics::setAllDirty()
 
 void IGraphics::savePng(const std::string& path) const
 {
-    canvas_.savePng(path);
+    canvas().savePng(path);
 }
 
 bool IGraphics::onMouseDown(int x, int y, const IMouseMod& mod)

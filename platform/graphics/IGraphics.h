@@ -36,18 +36,20 @@ public:
     ~IGraphics() override;
 
     // IPlugEditor
-    int width() const override { return canvas_.width(); }
-    int height() const override { return canvas_.height(); }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
     // Moves every control bound to paramIdx and marks it for redraw. Touches
     // only atomics: safe from any thread, allocates nothing. any thread
     void setParameterFromPlug(int paramIdx, double normalized) override;
 
     IPlugBase& plug() { return plug_; }
 
-    // Images: the resource id is decoded once and shared by every record made
-    // from it. Only names ending in "png" (any case) are loaded; a name of
-    // another kind, an unknown id or undecodable data give an empty record,
-    // which draws nothing. main thread
+    // Images: loading reads only the PNG's size; the resource id is decoded
+    // once per module, when an editor first draws it, and shared read-only by
+    // every record and every editor. Only names ending in "png" (any case) are
+    // loaded; a name of another kind, an unknown id or data that is no PNG
+    // give an empty record, and so does a PNG that does not decode once it is
+    // asked for; an empty record draws nothing. main thread
     IBitmap loadImage(int id, const char* name, int frameCount = 1);
 
     // Controls. attachControl appends (drawn last, on top); attachBackground
@@ -69,8 +71,10 @@ public:
     // Redraws everything.
     void drawAll();
     void setAllDirty();
-    const Canvas& surface() const { return canvas_; }
-    Canvas& surface() { return canvas_; }
+    // The surface is made (black) on first use, so an editor that is never
+    // shown costs no pixels.
+    const Canvas& surface() const { return canvas(); }
+    Canvas& surface() { return canvas(); }
     // Writes the surface as it was last drawn; throws as writePng.
     void savePng(const std::string& path) const;
 
@@ -99,12 +103,15 @@ public:
 private:
     void closeEntry();
     void confirmEntry();
+    Canvas& canvas() const;
 
     IPlugBase& plug_;
     ResourceFinder findResource_;
-    Canvas canvas_;
+    int width_;
+    int height_;
+    mutable Canvas canvas_;
     std::vector<std::unique_ptr<IControl>> controls_;
-    std::map<int, std::shared_ptr<const RgbaImage>> images_;
+    std::map<int, IBitmap> images_; // one deferred image per id
     IControl* captured_ = nullptr;
     ITextEntry entry_;
     bool entryDirty_ = false;

@@ -45,6 +45,10 @@ public:
     // Blocks until background work started by parameter changes has finished.
     // Never on the audio thread in real-time processing. any thread but audio
     virtual void waitForSettledState() {}
+    // Offline processing, before each block (plugin lock held): brings background work to a
+    // point that depends only on the blocks and changes so far, never on how fast that work
+    // runs, waiting where needed. By default it waits for everything. Never in real time.
+    virtual void settleForOfflineBlock() { waitForSettledState(); }
 
     // Makes the plugin's own buffers ready for blocks of up to maxBlockSize
     // samples, before a set-up with that size takes effect. False when the

@@ -394,7 +394,7 @@ tresult IPlugVST3::process(ProcessData& data)
             applyParameterChanges(*data.inputParameterChanges);
         // Offline, a render must not depend on how fast background work runs.
         if (setup_.processMode == kOffline)
-            waitForSettledState();
+            settleForOfflineBlock();
 
         const int frameCount = data.numSamples > 0 ? data.numSamples : 0;
         if (scratchFrames_ == 0)

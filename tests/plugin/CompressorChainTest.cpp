@@ -71,8 +71,16 @@ TEST(CompressorChainTest, RightAfterACurveChangeTheCurveIsComputedDirectly)
     for (int curveParam : {P::kSlope, P::kSoftness, P::kColor, P::kQuality})
     {
         SCOPED_TRACE(curveParam);
-        EXPECT_TRUE(directPathSeen(
-            h, [&] { h.plug.parameterChanged(curveParam); }, kDirectFigure, kTableFigure));
+        // One step away and back: two real changes that end on the same settings.
+        const double value = h.plug.getParam(curveParam)->value();
+        const double step = h.plug.getParam(curveParam)->step();
+        const auto change = [&] {
+            h.setParam(curveParam, value + (value + step <= h.plug.getParam(curveParam)->max()
+                                                ? step
+                                                : -step));
+            h.setParam(curveParam, value);
+        };
+        EXPECT_TRUE(directPathSeen(h, change, kDirectFigure, kTableFigure));
         h.plug.waitForSettledState();
         EXPECT_NEAR(oneSample(h, 1.7), kTableFigure, kFigureTolerance);
     }
@@ -95,10 +103,13 @@ TEST(CompressorChainTest, ParallelCompressionMixesHalfAndHalf)
     PluginHarness h;
     ASSERT_TRUE(h.plug.restorePreset(1));
     EXPECT_NEAR(settleOnConstant(h), kParallelFigure, kFigureTolerance);
-    // Switching presets re-applies every curve setting, so a rebuild starts even
-    // though only Dry/Wet differs.
-    EXPECT_TRUE(directPathSeen(
-        h, [&] { h.plug.restorePreset(1); }, 0.5 * kDirectFigure + 0.85, kParallelFigure));
+    // The two presets differ only in Dry/Wet: switching between them re-applies
+    // every curve setting with the value it already has, which changes no curve,
+    // so the table stays in use from the very next sample.
+    ASSERT_TRUE(h.plug.restorePreset(0));
+    EXPECT_NEAR(oneSample(h, 1.7), kTableFigure, kFigureTolerance);
+    ASSERT_TRUE(h.plug.restorePreset(1));
+    EXPECT_NEAR(oneSample(h, 1.7), kParallelFigure, kFigureTolerance);
 }
 
 TEST(CompressorChainTest, BeforeAnyPresetTheChainPassesTheInputUnchanged)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <tuple>
+#include <utility>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -179,6 +182,136 @@ TEST(GainVedidizOredevodurFilter, RefusedSettingsChangeNothingAndStartNoRebuild)
     ViewedColoredFilter filter(1, 1024, 64);
     EXPECT_NO_THROW(filter.setColor(-3.0));
     EXPECT_EQ(filter.computeGain(1.0), -2.0); // 1 + exp(0) * -3 with ratio 1
+}
+
+} // namespace
+} // namespace Orvo::FilterTest
+
+namespace Orvo::FilterTest {
+namespace {
+
+// Same bits, or NaN on both sides: which NaN an operation passes on depends on the order the
+// compiler gives its operands, not on the formula.
+bool sameBitsEverywhere(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const bool bothNaN = std::isnan(a[i]) && std::isnan(b[i]);
+        if (!bothNaN && std::memcmp(&a[i], &b[i], sizeof(double)) != 0)
+        {
+            ADD_FAILURE() << "level index " << i << ": " << a[i] << " vs " << b[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+// The direct path over a block (settings read once, the bump left out without color) gives
+// computeGain's bits for every level, the odd ones included, with and without color.
+TEST(GainVedidizOredevodurFilterDirect, BlockCurveHasTheBitsOfTheCurve)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> levels = {0.0,  -0.0, 1e-300, 1e-12, 0.015625, 0.3,  1.0,
+                                        2.89, 10.0, 1e3,    4096., 1e300,    inf,  -1.0,
+                                        -inf, nan,  -nan,   5e-324};
+    const CurveSettings settings[] = {{2.0, 0.01, 0.0, 0.1},   {4.0, 1.0, -0.0, 0.02},
+                                      {1.5, 1e-4, 0.5, 0.1},   {100.0, 1e-4, -0.5, 0.2},
+                                      {1.0, 0.01, 0.0, 0.1},   {3.0, 0.1, 0.0, inf},
+                                      {2.0, 0.01, 0.25, 1e-9}, {0.5, 10.0, 0.0, 0.01}};
+    for (const double inverse : {1.0, 0.01, 100.0})
+    {
+        for (const CurveSettings& s : settings)
+        {
+            SCOPED_TRACE(testing::Message() << s.ratio << " " << s.softness << " " << s.color
+                                            << " " << s.quality << " / " << inverse);
+            ViewedColoredFilter filter(1, 16, 1);
+            apply(filter, s);
+            std::vector<double> block(levels.size());
+            filter.computeGains(levels.data(), block.data(),
+                                static_cast<std::int64_t>(levels.size()), inverse);
+            std::vector<double> one;
+            for (double level : levels)
+                one.push_back(filter.computeGain(inverse * level));
+            EXPECT_TRUE(sameBitsEverywhere(block, one));
+        }
+    }
+    // The initial quality of 0 keeps the bump (a NaN bump at an infinite level).
+    ViewedColoredFilter initial(1, 16, 1);
+    std::vector<double> block(levels.size());
+    initial.computeGains(levels.data(), block.data(), static_cast<std::int64_t>(levels.size()),
+                         1.0);
+    std::vector<double> one;
+    for (double level : levels)
+        one.push_back(initial.computeGain(level));
+    EXPECT_TRUE(sameBitsEverywhere(block, one));
+}
+
+TEST(GainVedidizOredevodurFilterDirect, ASetterGivenTheValueItHoldsRequestsNoRebuild)
+{
+    GatedColoredFilter filter(1024, 64);
+    apply(filter, {2.0, 0.01, 0.3, 0.1});
+    filter.waitForTable();
+    filter.gate.close(); // a rebuild, if one were started, could not finish
+    apply(filter, {2.0, 0.01, 0.3, 0.1});
+    EXPECT_FALSE(filter.isRebuilding());
+    filter.setColor(-0.0); // another value, bit for bit: a change
+    EXPECT_TRUE(filter.isRebuilding());
+    filter.gate.open();
+    filter.waitForTable();
+}
+
+// Offline hand-over: the block after a change takes the direct curve or the table by the
+// changes and samples so far alone.
+TEST(GainVedidizOredevodurFilterDirect, OfflineHandOverFollowsChangesAndSamplesOnly)
+{
+    constexpr std::int64_t handover = GainFilter<double>::kOfflineHandoverSamples;
+    constexpr std::int64_t block = 4096;
+    static_assert(handover % block == 0);
+    ViewedColoredFilter filter(1, kTableSize, kResolution);
+    InPointerFilter<double> source(nullptr, 1, 0, false);
+    OutPointerFilter<double> sink(nullptr, 1, 0, false);
+    source.setInputSamplingRate(kRate);
+    filter.setInputSamplingRate(kRate);
+    sink.setInputSamplingRate(kRate);
+    filter.connectInput(0, &source, 0);
+    sink.connectInput(0, &filter, 0);
+    const std::vector<double> in(block, 2.89); // between two table steps
+    std::vector<double> out(block);
+    const auto run = [&] {
+        filter.settleDeterministically();
+        source.attachBuffer(in.data(), block);
+        sink.attachBuffer(out.data(), block);
+        sink.process(block);
+        return out.back();
+    };
+    const auto curve = [&](double ratio) {
+        filter.setRatio(ratio);
+        return std::make_pair(filter.computeGain(2.89), filter.computeGain(184.0 / 64.0));
+    };
+
+    // The first change waits for its table at once.
+    auto [direct, stepped] = curve(3.0);
+    EXPECT_EQ(run(), stepped);
+    EXPECT_FALSE(filter.isRebuilding());
+    // Unchanged settings: the table.
+    EXPECT_EQ(run(), stepped);
+    // Changes in every block: the direct curve, also while the worker may be done.
+    for (int b = 0; b < 6; ++b)
+    {
+        std::tie(direct, stepped) = curve(3.0 + 0.5 * (b % 2 + 1));
+        EXPECT_EQ(run(), direct) << b;
+    }
+    // Still: the direct curve until handover samples have passed since the last change (its own
+    // block counted), then the table, waited for.
+    for (std::int64_t n = block; n < handover; n += block)
+        EXPECT_EQ(run(), direct) << n;
+    EXPECT_EQ(run(), stepped);
+    // After that quiet stretch a change waits at once again.
+    std::tie(direct, stepped) = curve(7.0);
+    EXPECT_EQ(run(), stepped);
 }
 
 } // namespace

@@ -137,6 +137,12 @@ TEST_F(Editor, OneImageIsSharedByEveryRecordOfIt)
     const IBitmap b = graphics.loadImage(7, "rows.png", 2);
     EXPECT_EQ(a.image.get(), b.image.get());
     EXPECT_EQ(b.frameCount, 2);
+    // Another editor of the module shares the same decoded pixels.
+    IGraphics other(plug, 50, 50, &findTestResource);
+    const IBitmap c = other.loadImage(7, "rows.png", 3);
+    EXPECT_EQ(c.width, 4);
+    EXPECT_EQ(c.height, 6);
+    EXPECT_EQ(c.image.get(), a.image.get());
 }
 
 TEST_F(Editor, TheBackgroundGoesToTheFrontAndIsDrawnBeneathEverything)

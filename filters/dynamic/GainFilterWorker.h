@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Orvo {
+
+// The table rebuilds of every gain computer of the module, on a small pool of threads shared by
+// all of them (a quarter of the machine's cores, 1 to 4, whatever the number of instances). The
+// pool starts with the first gain computer and is joined when the last one goes, so the module
+// never leaves a thread running once its instances are gone. Each gain computer is rebuilt by
+// one thread at a time.
+//
+// When a rebuild starts: a gain computer asks for one whenever a curve setting changes; the
+// worker starts it once the settings have been left alone for kQuietPeriod (so automation that
+// changes a curve setting every block costs no rebuild at all until it stops), or at once when
+// someone waits for the table (waitForTable). A pass that a new request overtakes is abandoned
+// and waits for the next quiet period. Gain computers whose quiet period has passed are served
+// oldest change first.
+class GainFilterWorker
+{
+public:
+    // What the worker sees of one gain computer: plain pointers, no virtual call, so the worker
+    // reads nothing that the gain computer's constructors and destructors rewrite.
+    struct Client
+    {
+        // The state word: kPending set while a rebuild is wanted, kUrgent while someone waits.
+        const std::atomic<std::uint32_t>* flags = nullptr;
+        // Counts requests; a change tells the worker that the settings moved again.
+        const std::atomic<std::uint32_t>* requests = nullptr;
+        // One pass over the table with the current settings; returns early when a new request
+        // or a stop arrives (the table then stays unpublished).
+        void (*runPass)(void* owner) = nullptr;
+        void* owner = nullptr;
+
+        // The worker's own fields, under its mutex.
+        Client* next = nullptr;
+        Client* previous = nullptr;
+        bool busy = false;
+        std::uint32_t seenCount = 0;
+        std::chrono::steady_clock::time_point changedAt{};
+    };
+
+    static constexpr std::uint32_t kPending = 1;
+    static constexpr std::uint32_t kUrgent = 8;
+    static constexpr auto kQuietPeriod = std::chrono::milliseconds(20);
+    static constexpr auto kPollInterval = std::chrono::milliseconds(3);
+
+    // The module's worker.
+    static GainFilterWorker& instance();
+
+    // Threads of the pool on this machine.
+    static unsigned poolSize();
+
+    // main thread: registers a gain computer, starting the pool if it is the first.
+    void attach(Client& client);
+    // main thread: unregisters it; returns once no pass of it runs. The caller has already set
+    // its stop flag, so a running pass ends within one entry. Joins the pool after the last.
+    void detach(Client& client);
+    // Any thread, the audio thread included: no lock, no allocation, a single wake.
+    void wake() noexcept;
+
+    ~GainFilterWorker();
+
+private:
+    GainFilterWorker() = default;
+    void run();
+    // The client to rebuild now, or null; waiting: some client's quiet period is still running
+    // (worker mutex held).
+    Client* pick(std::chrono::steady_clock::time_point now, bool& waiting);
+
+    std::mutex lifecycle; // serialises attach and detach, so a join never races a start
+    std::mutex mutex;     // the client list and the clients' worker fields
+    std::condition_variable passEnded;
+    Client* first = nullptr;
+    std::atomic<std::uint32_t> wakeWord{0};
+    std::atomic<bool> stopRequested{false};
+    // Held by the one pool thread that looks at the quiet periods every kPollInterval.
+    std::atomic<bool> pollerTaken{false};
+    std::vector<std::thread> threads;
+};
+
+} // namespace Orvo
