@@ -3,7 +3,10 @@
 # ardour-lua and the Dummy audio engine it creates a session, puts the plug-in
 # on a mono track fed with a -18 dBFS sine, rolls the transport, sets and
 # reads back parameters while the engine processes, measures the track's
-# level, then saves and closes the session (tools/ardour/session-check.lua).
+# level, checks that Ardour shows factory preset 0 after insert, lists both
+# factory presets and loads "Parallel Compression" through its preset API
+# (shown and heard), then saves, closes and reloads the session and checks
+# that it shows and sounds the same (tools/ardour/session-check.lua).
 # Everything lives in a throwaway folder used as HOME.
 #
 # Usage: check-ardour-session.sh PATH/OrvoVedidizOredevodur.vst3
@@ -76,6 +79,14 @@ expect_line "ok: Threshold reads back -30 dB while rolling"
 expect_line "ok: the sine is compressed above the threshold"
 expect_line "ok: Ardour timed the plug-in's process calls"
 expect_line "ok: the session is saved"
+expect_line "ok: after insert Ardour shows preset 0's Softness 0 and Quality 0.01"
+expect_line "ok: Ardour lists the factory preset Serial Compression"
+expect_line "ok: Ardour lists the factory preset Parallel Compression"
+expect_line "ok: Ardour shows Dry/Wet 0.5 after loading Parallel Compression"
+expect_line "ok: the parallel preset mixes the dry sine into the compressed one"
+expect_line "ok: Ardour's own preset brings Threshold back to -30 dB"
+expect_line "ok: the reloaded session shows every control as saved"
+expect_line "ok: the reloaded session sounds as before"
 
 # The saved session names the plug-in, with the Threshold it was given.
 state=$session/orvo-check.ardour

@@ -117,10 +117,14 @@ void IPlugBase::setParameterFromGUI(int idx, double normalized)
     IParam* param = getParam(idx);
     if (param == nullptr || std::isnan(normalized))
         return;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    param->setNormalized(normalized);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        param->setNormalized(normalized);
+        parameterChanged(idx);
+    }
+    // The host hears of the edit once the lock is free: its handler may take
+    // locks of its own or wait for its audio thread, which waits for this lock.
     informHostOfParamChange(idx, normalized);
-    parameterChanged(idx);
 }
 
 void IPlugBase::redrawParamControls()

@@ -114,8 +114,8 @@ public:
     void attachGraphics(std::unique_ptr<IPlugEditor> editor);
     IPlugEditor* getGUI() const { return editor_.get(); }
     // A control moved to position n: under the plugin lock the parameter takes
-    // the value of n, the host is told, then parameterChanged(idx). An index out
-    // of range does nothing. main thread
+    // the value of n and parameterChanged(idx) runs; then, with the lock
+    // released, the host is told. An index out of range does nothing. main thread
     void setParameterFromGUI(int idx, double normalized);
     // Every control to its parameter's current position. any thread
     void redrawParamControls();

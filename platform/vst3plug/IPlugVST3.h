@@ -3,6 +3,7 @@
 #include <atomic>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/iplug/IPlugBase.h"
@@ -11,6 +12,7 @@
 #include "platform/vst3/IEditController2.h"
 #include "platform/vst3/IParameterChanges.h"
 #include "platform/vst3/IProcessContextRequirements.h"
+#include "platform/vst3/IRunLoop.h"
 #include "platform/vst3/IUnitInfo.h"
 #include "platform/vst3plug/ChannelIOList.h"
 #include "platform/vst3plug/ComponentStateForwarder.h"
@@ -24,6 +26,7 @@ namespace Vst
 class IComponentHandler;
 }
 
+class IPlugVST3RefreshTimer;
 class IPlugVST3View;
 
 // The VST3 face of a plugin: one reference-counted object that is component,
@@ -82,6 +85,22 @@ public:
     int numViews() const { return static_cast<int>(views_.size()); }
     void viewCreated(IPlugVST3View* view); // may throw std::bad_alloc
     void viewDestroyed(IPlugVST3View* view);
+
+    // The host is told to re-read every value (restartComponent with
+    // kParamValuesChanged) after changes it did not send: a restore, a preset
+    // a block applied. While processing is active the news waits for the
+    // host's run loop, when the host context offers one, whose timer delivers
+    // it on the host's UI thread outside every host call: around the
+    // calls that change a running plugin's state a host may hold locks its
+    // restartComponent needs (Ardour does, around setState and its preset
+    // selection). An inactive instance, which no audio thread can race, tells
+    // a restore's host at once, on the thread that initialised it. main thread
+    void deliverPendingValuesChanged();
+    // The timer runs on the first run loop offered (the host context's, at
+    // initialize); stopRefreshTimer stops it only if it runs on that loop.
+    // main thread
+    void startRefreshTimer(Vst::Linux::IRunLoop* runLoop);
+    void stopRefreshTimer(Vst::Linux::IRunLoop* runLoop);
 
     // Editor edits, passed on to the host's component handler (dropped
     // without one). main thread
@@ -182,7 +201,8 @@ public:
     Vst::tresult ORVO_VST_CALL notify(Vst::IMessage* message) override;
 
 protected:
-    // Component state: the chunk travels through the controller. main thread
+    // Component state: the same chunk as the controller's, with the same
+    // reader and writer. main thread (some hosts: another non-audio thread)
     Vst::tresult setComponentSideState(Vst::IBStream* state) override;
     Vst::tresult getComponentSideState(Vst::IBStream* state) override;
     // Controller state: the parameter block and the bypass flag. main thread
@@ -216,13 +236,23 @@ private:
     // Host parameters.
     HostParam kindOf(Vst::ParamID id) const;
     IParam* pluginParam(Vst::ParamID id);
+    // The Preset parameter's values: preset k from k / numPresets on, the
+    // last one up to 1.0; -1 for a value outside 0 to 1 or without presets.
+    int presetFromNormalized(double normalized) const;
+    double presetToNormalized(int preset) const;
+    // The Bypass parameter: a block is bypassed above 0.5.
+    static bool bypassFromNormalized(double normalized) { return normalized > 0.5; }
     // Distinct non-empty group names of the plugin parameters, in order: units 1, 2, ...
     std::vector<std::string> groupNames() const;
     std::deque<AudioBus>* busList(Vst::MediaType type, Vst::BusDirection dir);
 
     // Processing. audio thread, plugin lock held
-    void applyParameterChanges(Vst::IParameterChanges& changes);
-    void applyHostValue(Vst::ParamID id, double normalized);
+    // Both answer whether a preset was applied.
+    bool applyParameterChanges(Vst::IParameterChanges& changes);
+    bool applyHostValue(Vst::ParamID id, double normalized);
+    // Every plugin parameter's value as a change at the block's start, into
+    // the host's output changes (null: none).
+    void reportValues(Vst::IParameterChanges* changes);
     template <typename Sample>
     void processAudio(Vst::ProcessData& data, int frameCount);
     template <typename Sample>
@@ -233,9 +263,13 @@ private:
     void passFloatsThrough(Vst::ProcessData& data, int offset, int frameCount);
     void writeSilence(Vst::ProcessData& data, int frameCount);
 
-    // State chunk. main thread, plugin lock held
+    // State chunk: the stream is read and written outside the plugin lock,
+    // which is held only to copy values. main thread, plugin lock not held
     bool writeStateChunk(Vst::IBStream& stream);
     bool readStateChunk(Vst::IBStream& stream);
+    // After a restore: tells the host now, or leaves the news pending (above).
+    void restoredValues();
+
 
     std::atomic<Vst::uint32> refCount_{1};
     ChannelIOList channelIOs_;
@@ -243,6 +277,13 @@ private:
     int numOutputChannels_;
 
     std::atomic<bool> initialized_{false};
+    // Set by a restore or by a block that applied a preset, cleared when the
+    // host has been told. any thread
+    std::atomic<bool> valuesChangedPending_{false};
+    std::atomic<bool> processingActive_{false}; // between setActive(true) and (false)
+    std::atomic<std::thread::id> initThread_{};
+    IPlugVST3RefreshTimer* refreshTimer_ = nullptr;
+    Vst::Linux::IRunLoop* refreshRunLoop_ = nullptr;
     Vst::FUnknown* hostContext_ = nullptr;
     Vst::IComponentHandler* componentHandler_ = nullptr;
     std::deque<AudioBus> inputBuses_;

@@ -3,6 +3,7 @@
 #include "platform/vst3plug/IPlugVST3.h"
 
 #include <cstring>
+#include <thread>
 
 #include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
@@ -32,6 +33,7 @@ IPlugVST3::IPlugVST3(const IPlugInstanceInfo& info, const IPlugConfig& config)
 IPlugVST3::~IPlugVST3()
 {
     // A host that never called terminate still gets its objects back.
+    stopRefreshTimer(refreshRunLoop_);
     if (componentHandler_ != nullptr)
         componentHandler_->release();
     if (hostContext_ != nullptr)
@@ -166,9 +168,21 @@ tresult IPlugVST3::initialize(FUnknown* context)
                 hostParams_.clear();
                 throw;
             }
+            initThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
             hostContext_ = context;
             if (hostContext_ != nullptr)
+            {
                 hostContext_->addRef();
+                // A host that offers its run loop on the context: the host is
+                // told of value changes from its timer, editor open or not.
+                void* loop = nullptr;
+                if (hostContext_->queryInterface(Linux::IRunLoop::iid, &loop) == kResultOk &&
+                    loop != nullptr)
+                {
+                    startRefreshTimer(static_cast<Linux::IRunLoop*>(loop));
+                    static_cast<Linux::IRunLoop*>(loop)->release();
+                }
+            }
             initialized_.store(true, std::memory_order_release);
             result = kResultOk;
         }
@@ -181,6 +195,7 @@ tresult IPlugVST3::initialize(FUnknown* context)
 tresult IPlugVST3::terminate()
 {
     initialized_.store(false, std::memory_order_release);
+    stopRefreshTimer(refreshRunLoop_);
     inputBuses_.clear();
     outputBuses_.clear();
     hostParams_.clear();
@@ -249,6 +264,7 @@ tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TB
 tresult IPlugVST3::setActive(TBool state)
 {
     return guarded([&] {
+        processingActive_.store(state != 0, std::memory_order_release);
         onActivate(state != 0);
         return kResultOk;
     });

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
+#include "platform/vst3plug/IPlugVST3RefreshTimer.h"
 #include "platform/vst3plug/IPlugVST3View.h"
 #include "platform/vst3plug/Utf16Text.h"
 
@@ -25,9 +27,19 @@ namespace
 // Texts of values are short: "%.*f" of a parameter value with up to 6 decimals.
 constexpr int kValueTextSize = 32;
 
+// Whether text starts with "inf" in any case ("inf", "Infinity", ...).
+bool startsWithInfinity(const char* text)
+{
+    return std::tolower(static_cast<unsigned char>(text[0])) == 'i' &&
+           std::tolower(static_cast<unsigned char>(text[1])) == 'n' &&
+           std::tolower(static_cast<unsigned char>(text[2])) == 'f';
+}
+
 // A decimal number at the start of text (after blanks), as strtod reads it;
-// anything after it (a unit, say) is ignored. Rejects text that does not start
-// with a number, hexadecimal, "nan", "inf" and values too large for a double.
+// anything after it (a unit, say) is ignored. An infinity, written as such or
+// as a number too large for a double, is a number like any other: the caller
+// clamps it into the range. Rejects text that does not start with a number,
+// hexadecimal and "nan", which has no place in any range.
 bool parseDecimal(const char* text, double& value)
 {
     const char* p = text;
@@ -36,11 +48,12 @@ bool parseDecimal(const char* text, double& value)
     const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
     const bool startsWithNumber = std::isdigit(static_cast<unsigned char>(digits[0])) ||
                                   (digits[0] == '.' && std::isdigit(static_cast<unsigned char>(digits[1])));
-    if (!startsWithNumber || (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')))
+    if (!(startsWithNumber || startsWithInfinity(digits)) ||
+        (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')))
         return false;
     char* end = nullptr;
     const double parsed = std::strtod(p, &end);
-    if (end == p || !std::isfinite(parsed))
+    if (end == p || std::isnan(parsed))
         return false;
     value = parsed;
     return true;
@@ -96,6 +109,61 @@ IParam* IPlugVST3::pluginParam(ParamID id)
     return getParam(static_cast<int>(id));
 }
 
+int IPlugVST3::presetFromNormalized(double normalized) const
+{
+    // Preset k owns [k / n, (k + 1) / n), and the last one also owns 1.0. So
+    // both ways hosts number programs select the same preset: k / n, and
+    // k / (n - 1) as hosts send it for a list of n programs (1.0 for the last).
+    if (numPresets() <= 0 || !(normalized >= 0.0 && normalized <= 1.0))
+        return -1;
+    return std::min(static_cast<int>(normalized * numPresets()), numPresets() - 1);
+}
+
+double IPlugVST3::presetToNormalized(int preset) const
+{
+    return numPresets() > 0 ? static_cast<double>(preset) / numPresets() : 0.0;
+}
+
+void IPlugVST3::deliverPendingValuesChanged()
+{
+    // Cleared before the host hears of it: news arriving meanwhile waits for
+    // the next tick.
+    if (valuesChangedPending_.load(std::memory_order_acquire) &&
+        valuesChangedPending_.exchange(false, std::memory_order_acq_rel) &&
+        componentHandler_ != nullptr)
+        componentHandler_->restartComponent(kParamValuesChanged);
+}
+
+void IPlugVST3::startRefreshTimer(Linux::IRunLoop* runLoop)
+{
+    if (runLoop == nullptr || refreshTimer_ != nullptr)
+        return;
+    auto* timer = new (std::nothrow) IPlugVST3RefreshTimer(*this);
+    if (timer == nullptr)
+        return;
+    if (runLoop->registerTimer(timer, IPlugVST3RefreshTimer::kIntervalMs) != kResultOk)
+    {
+        timer->detach();
+        timer->release();
+        return;
+    }
+    runLoop->addRef();
+    refreshRunLoop_ = runLoop;
+    refreshTimer_ = timer;
+}
+
+void IPlugVST3::stopRefreshTimer(Linux::IRunLoop* runLoop)
+{
+    if (refreshTimer_ == nullptr || runLoop != refreshRunLoop_)
+        return;
+    refreshRunLoop_->unregisterTimer(refreshTimer_);
+    refreshTimer_->detach();
+    refreshTimer_->release();
+    refreshTimer_ = nullptr;
+    refreshRunLoop_->release();
+    refreshRunLoop_ = nullptr;
+}
+
 void IPlugVST3::viewDestroyed(IPlugVST3View* view)
 {
     views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
@@ -143,11 +211,32 @@ tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
 {
     if (string == nullptr)
         return kInvalidArgument;
-    if (kindOf(id) != HostParam::Plugin || std::isnan(valueNormalized))
+    const HostParam kind = kindOf(id);
+    if (kind == HostParam::None || std::isnan(valueNormalized))
         return kResultFalse;
+    const double n = clampUnit(valueNormalized);
     char text[kValueTextSize] = {};
-    pluginParam(id)->getDisplayTextForNormalized(clampUnit(valueNormalized), text, kValueTextSize);
-    copyToUtf16(text, string, kString128Size);
+    const char* shown = text;
+    switch (kind)
+    {
+    case HostParam::Plugin:
+        pluginParam(id)->getDisplayTextForNormalized(n, text, kValueTextSize);
+        break;
+    case HostParam::Bypass:
+        // The text says what a block does with the value: bypass above 0.5.
+        shown = bypassFromNormalized(n) ? "on" : "off";
+        break;
+    case HostParam::Preset: {
+        const int preset = presetFromNormalized(n);
+        if (preset < 0)
+            return kResultFalse; // no presets
+        shown = presetName(preset);
+        break;
+    }
+    case HostParam::None:
+        break;
+    }
+    copyToUtf16(shown, string, kString128Size);
     // The host's whole buffer ends in a NUL, whatever it held past the text.
     string[kString128Size - 1] = 0;
     return kResultOk;
@@ -177,6 +266,13 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
             return kResultFalse;
         return kResultOk;
     case HostParam::Preset:
+        // A preset's name selects it; a number is the normalized value.
+        for (int preset = 0; preset < numPresets(); ++preset)
+            if (std::strcmp(text, presetName(preset)) == 0)
+            {
+                valueNormalized = presetToNormalized(preset);
+                return kResultOk;
+            }
         if (!parseDecimal(text, number))
             return kResultFalse;
         valueNormalized = clampUnit(number);

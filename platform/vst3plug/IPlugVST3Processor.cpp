@@ -44,8 +44,9 @@ Sample* hostChannel(const AudioBusBuffers* buses, int32 numBuses, int b, int c)
 
 // ===== semantic layer ==========================================================
 
-void IPlugVST3::applyParameterChanges(IParameterChanges& changes)
+bool IPlugVST3::applyParameterChanges(IParameterChanges& changes)
 {
+    bool presetApplied = false;
     const int32 queueCount = changes.getParameterCount();
     for (int32 q = 0; q < queueCount; ++q)
     {
@@ -61,21 +62,27 @@ void IPlugVST3::applyParameterChanges(IParameterChanges& changes)
             continue;
         if (std::isnan(value))
             continue;
-        applyHostValue(queue->getParameterId(), clampUnit(value));
+        presetApplied |= applyHostValue(queue->getParameterId(), clampUnit(value));
     }
+    return presetApplied;
 }
 
-void IPlugVST3::applyHostValue(ParamID id, double normalized)
+bool IPlugVST3::applyHostValue(ParamID id, double normalized)
 {
     switch (kindOf(id))
     {
     case HostParam::Bypass:
-        setBypassed(normalized > 0.5);
+        setBypassed(bypassFromNormalized(normalized));
         break;
     case HostParam::Preset: {
-        const int preset = static_cast<int>(normalized * numPresets());
-        if (preset >= 0 && preset < numPresets())
-            restorePreset(preset);
+        const int preset = presetFromNormalized(normalized);
+        // The host did not send these values: it re-reads them when told,
+        // later from its run loop (never from here).
+        if (preset >= 0 && restorePreset(preset))
+        {
+            valuesChangedPending_.store(true, std::memory_order_release);
+            return true;
+        }
         break;
     }
     case HostParam::Plugin: {
@@ -88,6 +95,20 @@ void IPlugVST3::applyHostValue(ParamID id, double normalized)
     }
     case HostParam::None:
         break;
+    }
+    return false;
+}
+
+void IPlugVST3::reportValues(IParameterChanges* changes)
+{
+    if (changes == nullptr)
+        return;
+    for (int i = 0; i < numParams(); ++i)
+    {
+        int32 queueIndex = 0;
+        int32 pointIndex = 0;
+        if (IParamValueQueue* queue = changes->addParameterData(static_cast<ParamID>(i), queueIndex))
+            queue->addPoint(0, getParam(i)->getNormalized(), pointIndex);
     }
 }
 
@@ -390,8 +411,10 @@ tresult IPlugVST3::process(ProcessData& data)
             transport_ = *data.processContext;
             hasTransport_ = true;
         }
-        if (data.inputParameterChanges != nullptr)
-            applyParameterChanges(*data.inputParameterChanges);
+        // A preset's values are changes the host did not send: they go back to
+        // it as this block's output changes, which hosts show at once.
+        if (data.inputParameterChanges != nullptr && applyParameterChanges(*data.inputParameterChanges))
+            reportValues(data.outputParameterChanges);
         // Offline, a render must not depend on how fast background work runs.
         if (setup_.processMode == kOffline)
             settleForOfflineBlock();
@@ -402,9 +425,14 @@ tresult IPlugVST3::process(ProcessData& data)
             writeSilence(data, frameCount); // never set up: nothing sensible to compute
             return kResultOk;
         }
-        // Buffers of another sample type than the set-up's cannot be read safely.
+        // Buffers of another sample type than the set-up's are not processed:
+        // their outputs, as the block labels them, get silence rather than
+        // whatever the host left there, and the host hears that the block failed.
         if (data.symbolicSampleSize != setup_.symbolicSampleSize)
-            return kResultOk;
+        {
+            writeSilence(data, frameCount);
+            return kResultFalse;
+        }
         if (setup_.symbolicSampleSize == kSample32)
             processAudio<float>(data, frameCount);
         else if (setup_.symbolicSampleSize == kSample64)

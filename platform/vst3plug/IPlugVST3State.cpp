@@ -2,8 +2,12 @@
 // from and written to the host's streams.
 #include "platform/vst3plug/IPlugVST3.h"
 
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
+#include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
 
 namespace Orvo
@@ -40,15 +44,23 @@ bool writeExactly(IBStream& stream, const void* buffer, int32 n)
 
 // ===== semantic layer ==========================================================
 
+// The plugin lock is held only to copy values: the host's stream is read
+// before it is taken and written after it is released, and every buffer is
+// sized before, so a slow or blocking stream never holds up a block.
+
 // A write the stream refuses is reported (kResultFalse from getState) rather
 // than passed over: the host would otherwise keep a project without settings
 // and never say so.
 bool IPlugVST3::writeStateChunk(IBStream& stream)
 {
     ByteChunk chunk;
-    SerializeParams(chunk);
-    const int blockBytes = chunk.size();
-    chunk.putInt32(isBypassed() ? 1 : 0);
+    chunk.reserve(numParams() * 8 + kStateFlagSize); // filled below without allocating
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex());
+        SerializeParams(chunk);
+        chunk.putInt32(isBypassed() ? 1 : 0);
+    }
+    const int blockBytes = chunk.size() - kStateFlagSize;
     return writeExactly(stream, chunk.data(), blockBytes) &&
            writeExactly(stream, chunk.data() + blockBytes, kStateFlagSize);
 }
@@ -57,41 +69,76 @@ bool IPlugVST3::readStateChunk(IBStream& stream)
 {
     // The current block is the background: whatever the stream does not
     // deliver keeps its present value.
+    const int blockBytes = numParams() * 8;
     ByteChunk block;
-    SerializeParams(block);
-    int32 ignoredCount = 0;
-    stream.read(block.data(), block.size(), &ignoredCount);
-    UnserializeParams(block, 0);
-
+    ByteChunk current;
+    block.reserve(blockBytes);
+    current.reserve(blockBytes);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex());
+        SerializeParams(block);
+    }
+    int32 arrived = -1;
+    stream.read(block.data(), blockBytes, &arrived);
     uint8_t flag[kStateFlagSize] = {};
-    if (!readExactly(stream, flag, kStateFlagSize))
-        return false;
-    const uint32_t bypass = static_cast<uint32_t>(flag[0]) | static_cast<uint32_t>(flag[1]) << 8 |
-                            static_cast<uint32_t>(flag[2]) << 16 |
-                            static_cast<uint32_t>(flag[3]) << 24;
-    setBypassed(bypass != 0);
-    redrawParamControls();
-    return true;
+    const bool flagRead = readExactly(stream, flag, kStateFlagSize);
+
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex());
+        // Where the stream says how much it delivered, the rest takes the
+        // values present now rather than at the start: a block processed while
+        // the stream was read may have changed them.
+        if (arrived >= 0 && arrived < blockBytes)
+        {
+            SerializeParams(current);
+            std::memcpy(block.data() + arrived, current.data() + arrived,
+                        static_cast<size_t>(blockBytes - arrived));
+        }
+        UnserializeParams(block, 0);
+        if (flagRead)
+        {
+            const uint32_t bypass = static_cast<uint32_t>(flag[0]) |
+                                    static_cast<uint32_t>(flag[1]) << 8 |
+                                    static_cast<uint32_t>(flag[2]) << 16 |
+                                    static_cast<uint32_t>(flag[3]) << 24;
+            setBypassed(bypass != 0);
+        }
+    }
+    if (flagRead)
+        redrawParamControls();
+    return flagRead;
+}
+
+void IPlugVST3::restoredValues()
+{
+    const bool now = !processingActive_.load(std::memory_order_acquire) &&
+                     std::this_thread::get_id() == initThread_.load(std::memory_order_relaxed);
+    valuesChangedPending_.store(!now, std::memory_order_release);
+    if (now && componentHandler_ != nullptr)
+        componentHandler_->restartComponent(kParamValuesChanged);
 }
 
 // ===== host entry points: validate, forward, answer a result code ==============
 
+// The component, the controller's getState/setState and setComponentState all
+// carry the same chunk with the same reader and writer: one object holds both
+// sides, so applying it twice gives what applying it once gives. A host that
+// keeps the controller state only (as projects saved before the component
+// state existed do) restores the same values.
+
 tresult IPlugVST3::setComponentSideState(IBStream* state)
 {
-    (void)state;
-    return kNotImplemented; // the state travels through the controller
+    return setControllerState(state);
 }
 
 tresult IPlugVST3::getComponentSideState(IBStream* state)
 {
-    (void)state;
-    return kNotImplemented;
+    return getControllerState(state);
 }
 
 tresult IPlugVST3::setComponentState(IBStream* state)
 {
-    (void)state;
-    return kNotImplemented;
+    return setControllerState(state);
 }
 
 tresult IPlugVST3::setControllerState(IBStream* state)
@@ -99,8 +146,10 @@ tresult IPlugVST3::setControllerState(IBStream* state)
     if (state == nullptr)
         return kInvalidArgument;
     return guarded([&] {
-        std::lock_guard<std::recursive_mutex> lock(mutex());
-        return readStateChunk(*state) ? kResultOk : kResultFalse;
+        const bool complete = readStateChunk(*state);
+        // The host shows values it did not send: it is told to re-read them.
+        restoredValues();
+        return complete ? kResultOk : kResultFalse;
     });
 }
 
@@ -108,10 +157,7 @@ tresult IPlugVST3::getControllerState(IBStream* state)
 {
     if (state == nullptr)
         return kInvalidArgument;
-    return guarded([&] {
-        std::lock_guard<std::recursive_mutex> lock(mutex());
-        return writeStateChunk(*state) ? kResultOk : kResultFalse;
-    });
+    return guarded([&] { return writeStateChunk(*state) ? kResultOk : kResultFalse; });
 }
 
 // ===== end of host entry points ================================================

@@ -42,16 +42,19 @@ tresult IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo& info)
         copyToUtf16(unitIndex == kRootUnitId ? "Root Unit"
                                              : groups[static_cast<size_t>(unitIndex - 1)].c_str(),
                     info.name, kString128Size);
-        info.programListId = kNoProgramListId;
+        // The root unit's programs are the factory presets, selected through
+        // the Preset parameter (the list's ID is that parameter's).
+        info.programListId = unitIndex == kRootUnitId && numPresets() > 0
+                                 ? static_cast<ProgramListID>(kPresetParamId)
+                                 : kNoProgramListId;
         return kResultOk;
     });
 }
 
 int32 IPlugVST3::getProgramListCount()
 {
-    // The presets are reached through the program-change parameter; the list
-    // below is described on request but not announced.
-    return 0;
+    // One list, the factory presets, which hosts then offer by name.
+    return numPresets() > 0 ? 1 : 0;
 }
 
 tresult IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo& info)

@@ -108,8 +108,33 @@ TEST_F(ConversionsTest, BypassPresetAndUnknownIds)
     EXPECT_EQ(controller()->normalizedParamToPlain(1234, 0.3), 0.3);
     EXPECT_EQ(controller()->plainParamToNormalized(1234, 42.0), 42.0);
 
-    // Texts exist for the user parameters only; the buffer is left alone.
-    for (Vst::ParamID id : {kPresetId, kBypassId, Vst::ParamID(10), Vst::ParamID(0xFFFFFFFF)})
+    // The list parameters' texts are their entries, and read back to a value
+    // with the same text: Bypass as a block takes it (on above 0.5), Preset by
+    // name (1.0 is the last preset, as hosts number programs k / (n - 1)).
+    const struct
+    {
+        Vst::ParamID id;
+        double normalized;
+        const char* text;
+    } lists[] = {
+        {kBypassId, 0.0, "off"}, {kBypassId, 0.5, "off"}, {kBypassId, 1.0, "on"},
+        {kPresetId, 0.0, "Serial Compression"},           {kPresetId, 0.5, "Parallel Compression"},
+        {kPresetId, 1.0, "Parallel Compression"},
+    };
+    for (const auto& row : lists)
+    {
+        Vst::String128 out;
+        ASSERT_EQ(controller()->getParamStringByValue(row.id, row.normalized, out), Vst::kResultOk)
+            << row.id << " " << row.normalized;
+        EXPECT_EQ(toUtf8(out), row.text);
+        double back = -1.0;
+        ASSERT_EQ(fromText(row.id, row.text, back), Vst::kResultOk) << row.text;
+        ASSERT_EQ(controller()->getParamStringByValue(row.id, back, out), Vst::kResultOk);
+        EXPECT_EQ(toUtf8(out), row.text) << "read back as " << back;
+    }
+
+    // No text for an ID of no parameter; the buffer is left alone.
+    for (Vst::ParamID id : {Vst::ParamID(10), Vst::ParamID(0xFFFFFFFF)})
     {
         Vst::String128 out;
         out[0] = u'x';
@@ -130,6 +155,9 @@ TEST_F(ConversionsTest, TextsAreReadBackAsNumbersInTheParameterUnits)
         {0, "25.0", 0.5},        {0, "25", 0.5},          {3, "-20", 0.5}, {3, "5", 1.0},
         {3, "-100", 0.0},        {6, "-0.25", 0.25},      {9, "0.5", 0.5}, {kBypassId, "on", 1.0},
         {kBypassId, "off", 0.0}, {kPresetId, "0.5", 0.5},
+        // Infinities and numbers beyond a double's range clamp like any number.
+        {0, "inf", 1.0},         {0, "-inf", 0.0},        {0, "infinity", 1.0}, {3, "1e999", 1.0},
+        {3, "-1e999", 0.0},      {kPresetId, "inf", 1.0},
     };
     for (const auto& row : accepted)
     {
@@ -144,7 +172,7 @@ TEST_F(ConversionsTest, TextsAreReadBackAsNumbersInTheParameterUnits)
         Vst::ParamID id;
         const char* input;
     } refused[] = {
-        {0, "nan"}, {0, "NaN"}, {0, "inf"}, {0, "-inf"}, {0, "infinity"}, {3, "garbage"},
+        {0, "nan"}, {0, "NaN"}, {0, "-nan"}, {kPresetId, "nan"}, {0, "in"}, {3, "garbage"},
         {3, ""},    {3, "dB"},  {3, "-"},   {9, "  "},   {1234, "1.0"},
     };
     for (const auto& row : refused)
@@ -218,13 +246,13 @@ TEST_F(UnitsTest, OneRootUnitAndTheFactoryPresetList)
     EXPECT_EQ(unit.id, 0);
     EXPECT_EQ(unit.parentUnitId, -1);
     EXPECT_EQ(toUtf8(unit.name), "Root Unit");
-    EXPECT_EQ(unit.programListId, -1);
+    EXPECT_EQ(Vst::ParamID(unit.programListId), kPresetId); // the list of the Preset parameter
     EXPECT_EQ(units->getUnitInfo(1, unit), Vst::kResultFalse);
     EXPECT_EQ(units->getUnitInfo(-1, unit), Vst::kResultFalse);
     EXPECT_EQ(units->getSelectedUnit(), 0);
 
-    // No program list is counted, yet list 0 describes the presets.
-    EXPECT_EQ(units->getProgramListCount(), 0);
+    // One program list, the factory presets, tied to the root unit above.
+    EXPECT_EQ(units->getProgramListCount(), 1);
     Vst::ProgramListInfo list{};
     ASSERT_EQ(units->getProgramListInfo(0, list), Vst::kResultOk);
     EXPECT_EQ(list.id, Vst::int32(kPresetId));

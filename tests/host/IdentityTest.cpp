@@ -217,10 +217,11 @@ TEST_F(IdentityTest, RawSlotsOfTheComponentMatchTheTypedCalls)
     using ClassIdFn = Vst::tresult (*)(void*, char*);
 
     Vst3Host::MemoryStream stream;
-    EXPECT_EQ(slot<StreamFn>(comp, 13)(comp, &stream), Vst::kNotImplemented); // getState
-    EXPECT_EQ(slot<StreamFn>(comp, 12)(comp, &stream), Vst::kNotImplemented); // setState
+    EXPECT_EQ(slot<StreamFn>(comp, 13)(comp, &stream), Vst::kResultOk); // getState
+    EXPECT_EQ(stream.bytes().size(), StateChunk::kSize);
+    stream.rewind();
+    EXPECT_EQ(slot<StreamFn>(comp, 12)(comp, &stream), Vst::kResultOk); // setState
     EXPECT_EQ(Vst::kNotImplemented, RawCodes::kNotImplemented);
-    EXPECT_EQ(stream.bytes().size(), 0u);
     EXPECT_EQ(slot<CountFn>(comp, 7)(comp, Vst::kAudio, Vst::kInput), 1); // getBusCount
     EXPECT_EQ(slot<CountFn>(comp, 7)(comp, Vst::kEvent, Vst::kInput), 0);
     char cid[16] = {};
@@ -239,11 +240,14 @@ TEST_F(IdentityTest, RawSlotsOfTheControllerMatchTheTypedCalls)
     EXPECT_DOUBLE_EQ(slot<ToPlainFn>(ctrl, 12)(ctrl, 0, 0.5), 25.0); // normalizedParamToPlain
     EXPECT_DOUBLE_EQ(slot<ToPlainFn>(ctrl, 13)(ctrl, 0, 25.0), 0.5); // plainParamToNormalized
 
-    // Controller getState (slot 7) writes the chunk the component's slot 13 does not.
+    // Controller getState (slot 7) writes the chunk; setComponentState (slot 5)
+    // reads it back.
     Vst3Host::MemoryStream stream;
     EXPECT_EQ(slot<StreamFn>(ctrl, 7)(ctrl, &stream), Vst::kResultOk);
     EXPECT_EQ(stream.bytes().size(), StateChunk::kSize);
-    EXPECT_EQ(slot<StreamFn>(ctrl, 5)(ctrl, &stream), Vst::kNotImplemented); // setComponentState
+    stream.rewind();
+    EXPECT_EQ(slot<StreamFn>(ctrl, 5)(ctrl, &stream), Vst::kResultOk); // setComponentState
+    EXPECT_EQ(stream.position(), std::int64_t(StateChunk::kSize));
 
     // createView (slot 17): "editor" gives a view with one reference, others none.
     void* view = slot<ViewFn>(ctrl, 17)(ctrl, "editor");

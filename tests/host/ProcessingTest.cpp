@@ -168,7 +168,7 @@ TEST_P(ProcessingTest, EmptyQueuesAndUnknownIdsAreIgnored)
     EXPECT_EQ(readState().values, kSerialCompression);
 }
 
-TEST_P(ProcessingTest, PresetValueHalfSelectsTheSecondPresetAndOneSelectsNothing)
+TEST_P(ProcessingTest, PresetValuesHalfAndOneSelectTheSecondPreset)
 {
     // Move what the presets reset, then select "Parallel Compression".
     runner->change(5, 0.1); // Softness
@@ -181,12 +181,12 @@ TEST_P(ProcessingTest, PresetValueHalfSelectsTheSecondPresetAndOneSelectsNothing
     parallel[9] = 0.5;
     EXPECT_EQ(readState().values, parallel);
 
-    // 1.0 maps to preset 2, which does not exist: nothing changes.
+    // 1.0 is the last preset too: hosts number program k of n as k / (n - 1).
     runner->change(9, 0.8);
     ASSERT_EQ(runner->run(64), Vst::kResultOk);
     runner->change(kPresetId, 1.0);
     ASSERT_EQ(runner->run(64), Vst::kResultOk);
-    EXPECT_EQ(readState().values[9], 0.8);
+    EXPECT_EQ(readState().values, parallel);
 
     runner->change(kPresetId, 0.2); // preset 0
     ASSERT_EQ(runner->run(64), Vst::kResultOk);

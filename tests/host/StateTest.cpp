@@ -179,16 +179,38 @@ TEST_F(StateTest, AFailingStreamMakesGetStateFail)
     EXPECT_NE(controller()->setState(nullptr), Vst::kResultOk);
 }
 
-TEST_F(StateTest, ComponentStateCallsAreNotImplementedAndTouchNoStream)
+// The component's getState/setState and the controller's setComponentState
+// carry the same 84 bytes as the controller's state calls, with the same
+// answers for short streams.
+TEST_F(StateTest, ComponentStateCallsCarryTheSameChunk)
 {
-    Vst3Host::MemoryStream stream(customState().encode());
-    EXPECT_EQ(component()->setState(&stream), Vst::kNotImplemented);
-    EXPECT_EQ(component()->getState(&stream), Vst::kNotImplemented);
-    EXPECT_EQ(controller()->setComponentState(&stream), Vst::kNotImplemented);
-    EXPECT_EQ(stream.readCalls(), 0);
-    EXPECT_EQ(stream.writeCalls(), 0);
-    EXPECT_EQ(stream.bytes(), customState().encode());
-    EXPECT_EQ(readState().values, kSerialCompression);
+    ASSERT_EQ(writeState(customState().encode()), Vst::kResultOk);
+    Vst3Host::MemoryStream componentSaved;
+    ASSERT_EQ(component()->getState(&componentSaved), Vst::kResultOk);
+    EXPECT_EQ(componentSaved.bytes(), customState().encode());
+
+    auto other = makeInstance();
+    Vst3Host::MemoryStream toComponent(componentSaved.bytes());
+    EXPECT_EQ(other->component()->setState(&toComponent), Vst::kResultOk);
+    EXPECT_EQ(stateBytes(*other), customState().encode());
+
+    // Short streams: what arrived is applied, the answer is kResultFalse.
+    StateChunk half = customState();
+    half.values[0] = 55.0;
+    std::vector<std::uint8_t> block = half.encode();
+    block.resize(80);
+    for (int side = 0; side < 2; ++side)
+    {
+        Vst3Host::MemoryStream shortStream(block);
+        const Vst::tresult result =
+            side == 0 ? other->component()->setState(&shortStream)
+                      : other->controller()->setComponentState(&shortStream);
+        EXPECT_EQ(result, Vst::kResultFalse) << side;
+        EXPECT_EQ(readState(*other).values[0], 55.0) << side;
+    }
+    EXPECT_EQ(component()->setState(nullptr), Vst::kInvalidArgument);
+    EXPECT_EQ(component()->getState(nullptr), Vst::kInvalidArgument);
+    EXPECT_EQ(controller()->setComponentState(nullptr), Vst::kInvalidArgument);
 }
 
 TEST_F(StateTest, StateCallsDuringProcessingAreSafe)

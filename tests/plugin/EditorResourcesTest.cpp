@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 namespace Orvo
@@ -54,6 +55,22 @@ TEST(EditorBackground, IsOpaqueEverywhere)
     for (int y = 0; y < metal.height(); ++y)
         for (int x = 0; x < metal.width(); ++x)
             ASSERT_EQ(metal.pixel(x, y).A, 255) << x << "," << y;
+}
+
+// The panel carries the title at the top left and the ten labels at the
+// bottom, nothing else: the top band right of the title is bare metal, which
+// darkens towards the right edge (an engraved caption there would be light).
+TEST(EditorBackground, HoldsNoTextBesideTheTitle)
+{
+    const RgbaImage metal = decodePng(findResource(kMetalImageId));
+    int brightest = 0;
+    for (int y = 2; y < 28; ++y)
+        for (int x = 700; x < metal.width() - 5; ++x)
+        {
+            const auto p = metal.pixel(x, y);
+            brightest = std::max({brightest, int(p.R), int(p.G), int(p.B)});
+        }
+    EXPECT_LT(brightest, 100);
 }
 
 // The knob frames lie over the panel: transparent around the round knob,

@@ -98,7 +98,27 @@ end
 
 local threshold = parameter_index(plugin, "Threshold")
 local makeup = parameter_index(plugin, "Makeup Gain")
-if not threshold or not makeup then fail("no Threshold or Makeup Gain control") finish() return end
+local softness = parameter_index(plugin, "Softness")
+local quality = parameter_index(plugin, "Quality")
+local drywet = parameter_index(plugin, "Dry/Wet")
+if not threshold or not makeup or not softness or not quality or not drywet then
+  fail("no Threshold, Makeup Gain, Softness, Quality or Dry/Wet control") finish() return
+end
+local function value_of(proc, index) return ARDOUR.LuaAPI.get_processor_param(proc, index, true) end
+
+-- Right after insert Ardour shows what the plug-in runs: factory preset 0
+-- (Softness 0, Quality 0.01), not the parameter records' defaults (-2, 0.1).
+print(string.format("after insert: Softness %g, Quality %g", value_of(processor, softness),
+                    value_of(processor, quality)))
+check(near(value_of(processor, softness), 0, 1e-6) and near(value_of(processor, quality), 0.01, 1e-6),
+      "after insert Ardour shows preset 0's Softness 0 and Quality 0.01")
+
+-- Both factory presets are in Ardour's preset list, by name.
+for _, name in ipairs({ "Serial Compression", "Parallel Compression" }) do
+  local record = plugin:preset_by_label(name)
+  check(record ~= nil and record.label == name, "Ardour lists the factory preset " .. name)
+  if record then print("preset " .. record.label .. " " .. record.uri) end
+end
 
 session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 check(ARDOUR.LuaAPI.wait_for_process_callback(8, 2000), "the engine calls process")
@@ -131,6 +151,64 @@ end
 check(session:transport_rolling() and session:transport_sample() > 0,
       "the transport rolled to sample " .. session:transport_sample())
 
+-- Loading "Parallel Compression" through Ardour's preset API: Ardour shows the
+-- preset's values (Dry/Wet 0.5, Threshold and Makeup Gain back at 0 dB) and
+-- the track sounds like it: with the threshold at -30 dB again, half of the
+-- dry sine is mixed back into the compressed one.
+local parallel = plugin:preset_by_label("Parallel Compression")
+check(parallel ~= nil and plugin:load_preset(parallel), "Ardour loads the preset Parallel Compression")
+ARDOUR.LuaAPI.wait_for_process_callback(8, 2000)
+print(string.format("after loading Parallel Compression: Dry/Wet %g, Threshold %g, Makeup Gain %g",
+                    value_of(processor, drywet), value_of(processor, threshold), value_of(processor, makeup)))
+check(near(value_of(processor, drywet), 0.5, 1e-6), "Ardour shows Dry/Wet 0.5 after loading Parallel Compression")
+check(near(value_of(processor, threshold), 0, 1e-6) and near(value_of(processor, makeup), 0, 1e-6),
+      "Ardour shows the preset's Threshold and Makeup Gain of 0 dB")
+check(ARDOUR.LuaAPI.set_processor_param(processor, threshold, -30), "Threshold set to -30 dB again")
+local parallel_peak = settled_peak(track)
+print(string.format("peak of Parallel Compression at -30 dB: %.2f dBFS", parallel_peak))
+check(parallel_peak > compressed + 1 and parallel_peak < dry - 0.5,
+      "the parallel preset mixes the dry sine into the compressed one")
+
+-- A preset of Ardour's own, saved and loaded back while rolling: Ardour hands
+-- the plug-in its state under a lock of its own, which the plug-in must not
+-- make Ardour wait for (a restartComponent from inside that call would).
+local mine = plugin:save_preset("orvo-check")
+check(ARDOUR.LuaAPI.set_processor_param(processor, threshold, -10), "Threshold set to -10 dB")
+ARDOUR.LuaAPI.wait_for_process_callback(8, 2000)
+check(mine ~= nil and plugin:load_preset(mine), "Ardour loads its own preset of the plug-in while rolling")
+ARDOUR.LuaAPI.wait_for_process_callback(8, 2000)
+check(near(value_of(processor, threshold), -30, 1e-3), "Ardour's own preset brings Threshold back to -30 dB")
+
+-- What Ardour shows of every control, to compare after the reload.
+local shown = {}
+for i = 0, plugin:parameter_count() - 1 do
+  if plugin:parameter_is_control(i) and plugin:parameter_is_input(i) then shown[i] = value_of(processor, i) end
+end
+
 session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 check(session:save_state("", false, false, false, false, false) == 0, "the session is saved")
+close_session()
+
+-- The saved session, loaded again: the same values and the same sound.
+local reloaded = load_session(folder, session_name)
+if not reloaded then fail("the saved session does not load") finish() return end
+local track2 = reloaded:route_by_name("Compressed")
+local processor2 = track2 and track2:nth_plugin(0)
+if not processor2 or processor2:isnil() then fail("no plug-in on the reloaded track") finish() return end
+local same = true
+for i, v in pairs(shown) do
+  if not near(value_of(processor2, i), v, 1e-6) then
+    same = false
+    print(string.format("control %d was %g, reloaded %g", i, v, value_of(processor2, i)))
+  end
+end
+check(same, "the reloaded session shows every control as saved")
+reloaded:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+check(ARDOUR.LuaAPI.wait_for_process_callback(8, 2000), "the reloaded session processes")
+local reloaded_peak = settled_peak(track2)
+print(string.format("peak after the reload: %.2f dBFS", reloaded_peak))
+-- The meter of a live engine wanders by a few hundredths of a dB on a busy
+-- machine; any other setting (preset 0's full wet signal, say) is 2 dB away.
+check(near(reloaded_peak, parallel_peak, 0.3), "the reloaded session sounds as before")
+reloaded:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 finish()

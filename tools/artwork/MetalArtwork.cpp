@@ -193,24 +193,6 @@ RgbaImage drawMetalPanel()
         img.over(x, 4 + title.size + 2, {255.0f, 132.0f, 24.0f}, 0.85f * (1.0f - t * t));
     }
 
-    // Product line at the top right, small and letter-spaced.
-    {
-        IText tag(10, IColor(255, 150, 138, 124), "Verdana", true, IText::Align::Near);
-        const char* text = "COLORED COMPRESSOR";
-        const int spacing = 2;
-        int width = 0;
-        for (const char* c = text; *c; ++c)
-            width += Canvas::measureText(tag, std::string_view(c, 1)) + spacing;
-        int x = w - 12 - width + spacing;
-        for (const char* c = text; *c; ++c)
-        {
-            const std::string_view letter(c, 1);
-            const int advance = Canvas::measureText(tag, letter);
-            engraveText(img, tag, {x, 10, x + advance + 2, 20}, std::string(letter).c_str());
-            x += advance + spacing;
-        }
-    }
-
     // The ten labels, centred under the knob columns.
     IText label(13, kColorWhite, "Verdana", true, IText::Align::Center);
     for (int i = 0; i < 10; ++i)

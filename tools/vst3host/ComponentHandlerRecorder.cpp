@@ -19,6 +19,7 @@ void ComponentHandlerRecorder::record(const Call& call)
 {
     std::lock_guard lock(mutex_);
     calls_.push_back(call);
+    calls_.back().thread = std::this_thread::get_id();
 }
 
 Vst::tresult ComponentHandlerRecorder::beginEdit(Vst::ParamID id)

@@ -4,6 +4,7 @@
 #include "tools/vst3host/HostObject.h"
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Orvo::Vst3Host
@@ -29,6 +30,7 @@ public:
         Vst::ParamID id = 0;         // edits
         Vst::ParamValue value = 0.0; // PerformEdit
         Vst::int32 flags = 0;        // RestartComponent
+        std::thread::id thread{};    // the thread the plug-in called from
     };
 
     std::vector<Call> calls() const;

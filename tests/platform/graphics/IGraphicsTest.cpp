@@ -262,7 +262,7 @@ TEST_P(EntryConfirm, EnterAppliesTheNumberClampedIntoTheRange)
     EXPECT_DOUBLE_EQ(level(), GetParam().expectedLevel);
     EXPECT_DOUBLE_EQ(prompting->value(), plug.getParam(0)->getNormalized());
     EXPECT_EQ(plug.events,
-              (std::vector<std::string>{"begin 0", "perform 0", "changed 0", "end 0"}));
+              (std::vector<std::string>{"begin 0", "changed 0", "perform 0", "end 0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryConfirm,

@@ -186,13 +186,13 @@ TEST_F(KnobFixture, AnEditTellsTheHostBeginChangeEndInOrder)
     setPosition(0.2);
     drag(0, -10);
     EXPECT_EQ(plug.events,
-              (std::vector<std::string>{"begin 0", "perform 0", "changed 0", "end 0"}));
+              (std::vector<std::string>{"begin 0", "changed 0", "perform 0", "end 0"}));
     EXPECT_NEAR(plug.lastNormalized, 0.2 + 10.0 / 78 / 4, 1e-12);
 
     plug.events.clear();
     graphics.onMouseWheel(130, 70, {}, 1.0f);
     EXPECT_EQ(plug.events,
-              (std::vector<std::string>{"begin 0", "perform 0", "changed 0", "end 0"}));
+              (std::vector<std::string>{"begin 0", "changed 0", "perform 0", "end 0"}));
 }
 
 TEST_F(KnobFixture, PressAndDoubleClickChangeNothingAndOpenNoEntry)

@@ -289,19 +289,21 @@ TEST(IPlugBaseTest, ASerializedBlockRestoresTheSameBytes)
     EXPECT_EQ(again, saved);
 }
 
-TEST(IPlugBaseTest, AnEditorEditSetsTheValueTellsTheHostThenNotifiesThePlugin)
+// The host's handler is called with the plugin lock released: it may wait for
+// the host's audio thread, which may be waiting for that lock.
+TEST(IPlugBaseTest, AnEditorEditSetsTheValueNotifiesThePluginThenTellsTheHostUnlocked)
 {
     ProbePlug plug;
     plug.setParameterFromGUI(1, 0.5);
     ASSERT_EQ(plug.events.size(), 2u);
-    EXPECT_EQ(plug.events[0].what, "inform");
+    EXPECT_EQ(plug.events[0].what, "changed");
     EXPECT_EQ(plug.events[0].idx, 1);
-    EXPECT_EQ(plug.events[0].normalized, 0.5);
-    EXPECT_EQ(plug.events[0].values[1], 25.75); // already stored when the host hears of it
-    EXPECT_EQ(plug.events[1].what, "changed");
-    EXPECT_EQ(plug.events[1].idx, 1);
     EXPECT_TRUE(plug.events[0].lockHeld);
-    EXPECT_TRUE(plug.events[1].lockHeld);
+    EXPECT_EQ(plug.events[1].what, "inform");
+    EXPECT_EQ(plug.events[1].idx, 1);
+    EXPECT_EQ(plug.events[1].normalized, 0.5);
+    EXPECT_EQ(plug.events[1].values[1], 25.75); // already stored when the host hears of it
+    EXPECT_FALSE(plug.events[1].lockHeld);
 
     plug.events.clear();
     plug.setParameterFromGUI(3, 0.5);

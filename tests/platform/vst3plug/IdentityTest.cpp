@@ -113,8 +113,8 @@ TEST_F(IdentityTest, ReferenceCountStartsAtOne)
 }
 
 // Component and controller have setState/getState of the same name and
-// signature at different slots; called through the raw tables they must reach
-// different code: the component refuses, the controller writes the chunk.
+// signature at different slots; called through the raw tables each reaches its
+// own entry point, and both carry the same chunk.
 TEST_F(IdentityTest, ComponentAndControllerStateSlotsStayApart)
 {
     using StateFn = tresult (*)(void*, IBStream*);
@@ -122,13 +122,18 @@ TEST_F(IdentityTest, ComponentAndControllerStateSlotsStayApart)
     void** controllerTable = *reinterpret_cast<void***>(controller());
     EXPECT_NE(componentTable[13], controllerTable[7]);
 
-    Vst3Host::MemoryStream stream;
-    EXPECT_EQ(reinterpret_cast<StateFn>(componentTable[13])(component(), &stream), kNotImplemented);
-    EXPECT_EQ(reinterpret_cast<StateFn>(componentTable[12])(component(), &stream), kNotImplemented);
-    EXPECT_TRUE(stream.bytes().empty());
-    EXPECT_EQ(reinterpret_cast<StateFn>(controllerTable[7])(controller(), &stream), kResultOk);
-    EXPECT_EQ(stream.bytes().size(), 3u * 8u + 4u);
-    EXPECT_EQ(controller()->setComponentState(&stream), kNotImplemented);
+    Vst3Host::MemoryStream componentStream;
+    auto componentGetState = reinterpret_cast<StateFn>(componentTable[13]);
+    EXPECT_EQ(componentGetState(component(), &componentStream), kResultOk);
+    Vst3Host::MemoryStream controllerStream;
+    auto controllerGetState = reinterpret_cast<StateFn>(controllerTable[7]);
+    EXPECT_EQ(controllerGetState(controller(), &controllerStream), kResultOk);
+    EXPECT_EQ(controllerStream.bytes().size(), 3u * 8u + 4u);
+    EXPECT_EQ(componentStream.bytes(), controllerStream.bytes());
+    Vst3Host::MemoryStream again(componentStream.bytes());
+    EXPECT_EQ(reinterpret_cast<StateFn>(componentTable[12])(component(), &again), kResultOk);
+    Vst3Host::MemoryStream onceMore(componentStream.bytes());
+    EXPECT_EQ(controller()->setComponentState(&onceMore), kResultOk);
 }
 
 TEST_F(IdentityTest, ControllerClassAndRoutingAreNotImplemented)

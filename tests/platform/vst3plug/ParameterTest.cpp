@@ -180,7 +180,28 @@ TEST_F(ParameterTest, ValueTextsUseTheParametersPrecisionWithoutUnit)
         EXPECT_EQ(text(buffer), c.expected);
         EXPECT_EQ(buffer[127], 0) << "the last element of the host's buffer is not 0";
     }
-    for (ParamID id : {kBypass, kPreset, kUnknown})
+    // The list parameters show their entries: Bypass as a block takes it
+    // (on above 0.5), Preset by the preset's name.
+    const Case lists[] = {
+        {kBypass, 0.0, "off"}, {kBypass, 0.5, "off"},   {kBypass, 0.51, "on"},   {kBypass, 1.0, "on"},
+        {kPreset, 0.0, "First"}, {kPreset, 0.49, "First"}, {kPreset, 0.5, "Second"},
+        {kPreset, 1.0, "Second"},
+    };
+    for (const Case& c : lists)
+    {
+        SCOPED_TRACE(testing::Message() << c.id << " at " << c.normalized);
+        String128 buffer;
+        std::fill(std::begin(buffer), std::end(buffer), u'x');
+        ASSERT_EQ(controller()->getParamStringByValue(c.id, c.normalized, buffer), kResultOk);
+        EXPECT_EQ(text(buffer), c.expected);
+        EXPECT_EQ(buffer[127], 0);
+        ParamValue back = -1.0;
+        std::u16string units = Utf16::toUtf16(c.expected);
+        ASSERT_EQ(controller()->getParamValueByString(c.id, units.data(), back), kResultOk);
+        EXPECT_EQ(controller()->getParamStringByValue(c.id, back, buffer), kResultOk);
+        EXPECT_EQ(text(buffer), c.expected) << "the text does not read back to its value";
+    }
+    for (ParamID id : {kUnknown})
     {
         String128 buffer{u'x', 0};
         EXPECT_EQ(controller()->getParamStringByValue(id, 0.5, buffer), kResultFalse);
@@ -212,9 +233,12 @@ TEST_F(ParameterTest, TextsParseAsLeadingDecimalNumbersOnly)
         {kTime, "nan", false, 0.0},
         {kTime, "NaN", false, 0.0},
         {kTime, "-nan", false, 0.0},
-        {kTime, "inf", false, 0.0},
-        {kTime, "-Infinity", false, 0.0},
-        {kTime, "1e999", false, 0.0},
+        {kTime, "inf", true, 1.0},
+        {kTime, "Infinity ms", true, 1.0},
+        {kTime, "-Infinity", true, 0.0},
+        {kTime, "1e999", true, 1.0},
+        {kLevel, "-1e999", true, 0.0},
+        {kTime, "in", false, 0.0},
         {kTime, "0x19", false, 0.0},
         {kTime, "abc", false, 0.0},
         {kTime, "ms 25", false, 0.0},
@@ -227,7 +251,9 @@ TEST_F(ParameterTest, TextsParseAsLeadingDecimalNumbersOnly)
         {kBypass, "1", false, 0.0},
         {kPreset, "0.5", true, 0.5},
         {kPreset, "7", true, 1.0},
-        {kPreset, "inf", false, 0.0},
+        {kPreset, "inf", true, 1.0},
+        {kPreset, "-inf", true, 0.0},
+        {kPreset, "nan", false, 0.0},
         {kUnknown, "0.5", false, 0.0},
     };
     for (const Case& c : cases)
@@ -258,11 +284,11 @@ TEST_F(ParameterTest, UnitsAndTheFactoryPresetList)
     EXPECT_EQ(unit.id, 0);
     EXPECT_EQ(unit.parentUnitId, -1);
     EXPECT_EQ(text(unit.name), "Root Unit");
-    EXPECT_EQ(unit.programListId, -1);
+    EXPECT_EQ(static_cast<ParamID>(unit.programListId), kPreset);
     EXPECT_EQ(units->getUnitInfo(1, unit), kResultFalse);
     EXPECT_EQ(units->getSelectedUnit(), 0);
 
-    EXPECT_EQ(units->getProgramListCount(), 0);
+    EXPECT_EQ(units->getProgramListCount(), 1);
     ProgramListInfo list{};
     ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
     EXPECT_EQ(static_cast<ParamID>(list.id), kPreset);

@@ -204,8 +204,9 @@ TEST_P(ProcessTest, PresetValuesSelectPresetsByEqualShares)
         double mixAfter; // 1.0 in "First", 0.5 in "Second"
         int changes;
     };
-    const Case cases[] = {{0.5, 0.5, 3}, {0.49, 1.0, 3}, {0.99, 0.5, 3}, {1.0, 0.25, 0},
-                          {1.5, 0.25, 0}};
+    // 1.0 (and above) is the last preset: hosts send k / (n - 1) for program k of n.
+    const Case cases[] = {{0.5, 0.5, 3}, {0.49, 1.0, 3}, {0.99, 0.5, 3}, {1.0, 0.5, 3},
+                          {1.5, 0.5, 3}, {0.0, 1.0, 3}, {-0.5, 1.0, 3}};
     setUpProcessing(sampleSize(), 64);
     Vst3Host::ProcessBuffers buffers(sampleSize(), 64);
     for (const Case& c : cases)
@@ -293,9 +294,6 @@ TEST_P(ProcessTest, IncompleteBlocksAreHandledSafely)
         {"null output channel",
          [](ProcessData&, Vst3Host::ProcessBuffers& b) { b.outputBus().channelBuffers64[0] = nullptr; },
          1, Output::Untouched},
-        {"other sample size than set up",
-         [](ProcessData& d, Vst3Host::ProcessBuffers&) { d.symbolicSampleSize ^= 1; }, 0,
-         Output::Untouched},
     };
     setUpProcessing(sampleSize(), 64);
     Vst3Host::ProcessBuffers buffers(sampleSize(), 64);
@@ -322,6 +320,23 @@ TEST_P(ProcessTest, IncompleteBlocksAreHandledSafely)
                 ASSERT_NEAR(out, expected[static_cast<size_t>(i)], tolerance()) << i;
         }
     }
+}
+
+// A block in the other sample size than the set-up's, with buffers of the size
+// it is labelled with: nothing is processed, its output is silence (not what
+// the host left there) and the call says it failed.
+TEST_P(ProcessTest, ABlockOfAnotherSampleSizeThanSetUpGetsSilence)
+{
+    setUpProcessing(sampleSize(), 64);
+    const Vst::int32 other = sampleSize() == kSample64 ? kSample32 : kSample64;
+    Vst3Host::ProcessBuffers buffers(other, 64);
+    fillInput(buffers, ramp(64));
+    buffers.fillOutputs(kUntouched);
+    plug->clearRecords();
+    EXPECT_EQ(processor()->process(buffers.prepare(64)), kResultFalse);
+    EXPECT_EQ(plug->blockCount, 0);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(buffers.output(0, i), 0.0) << i;
 }
 
 TEST_P(ProcessTest, AnInactiveOutputBusIsNotWritten)

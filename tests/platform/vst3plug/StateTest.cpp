@@ -141,13 +141,24 @@ TEST_F(StateTest, AFailedOrShortWriteIsReported)
     EXPECT_EQ(controller()->setState(nullptr), kInvalidArgument);
 }
 
-TEST_F(StateTest, TheComponentsStateCallsTouchNoStream)
+// The component's state calls and setComponentState carry the controller's
+// chunk with the same reader and writer.
+TEST_F(StateTest, TheComponentsStateCallsCarryTheSameChunk)
 {
     Vst3Host::MemoryStream stream(chunkOf({42.5, -12.25, 0.75}, 1));
-    EXPECT_EQ(component()->setState(&stream), kNotImplemented);
-    EXPECT_EQ(component()->getState(&stream), kNotImplemented);
-    EXPECT_EQ(stream.readCalls() + stream.writeCalls(), 0);
-    EXPECT_EQ(value(RecordingPlug::kTime), 10.0);
+    EXPECT_EQ(component()->setState(&stream), kResultOk);
+    EXPECT_EQ(value(RecordingPlug::kTime), 42.5);
+    Vst3Host::MemoryStream saved;
+    EXPECT_EQ(component()->getState(&saved), kResultOk);
+    EXPECT_EQ(saved.bytes(), chunkOf({42.5, -12.25, 0.75}, 1));
+
+    Vst3Host::MemoryStream shorter(chunkOf({20.0, -6.0, 0.5}, 1));
+    shorter.setMaxSize(3 * 8);
+    EXPECT_EQ(controller()->setComponentState(&shorter), kResultFalse);
+    EXPECT_EQ(value(RecordingPlug::kTime), 20.0);
+    EXPECT_EQ(component()->setState(nullptr), kInvalidArgument);
+    EXPECT_EQ(controller()->setComponentState(nullptr), kInvalidArgument);
+    EXPECT_EQ(component()->getState(nullptr), kInvalidArgument);
 }
 
 } // namespace
