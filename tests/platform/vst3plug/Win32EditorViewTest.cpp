@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -498,6 +499,9 @@ TEST_F(Win32EditorViewTest, AHundredAttachRemoveCyclesLeaveNoWindowsOrGdiObjects
     pump(10);
     const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     const DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    // Wine answers 0 (not implemented): there only the windows are counted.
+    if (gdiBefore == 0)
+        std::printf("GetGuiResources counts nothing here: only windows are checked\n");
     for (int i = 0; i < 100; ++i)
     {
         attach();
