@@ -67,6 +67,14 @@ const std::vector<double>& signal()
     return samples;
 }
 
+// The same signal as the host's floats, converted once: filling its buffers is the host's work,
+// not the plugin's, so both sample sizes copy a ready block.
+const std::vector<float>& signal32()
+{
+    static const std::vector<float> samples(signal().begin(), signal().end());
+    return samples;
+}
+
 Vst3Host::Module& module()
 {
     // ORVO_BENCH_BUNDLE names another build's bundle, for before/after runs.
@@ -124,13 +132,16 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 
+    // `input` points into signal(); a 32-bit block copies the same samples of signal32().
     ProcessData& block(int32 frames, const double* input, bool change = false)
     {
         if (buffers.is64())
             std::copy(input, input + frames, buffers.input64(0));
         else
-            for (int32 i = 0; i < frames; ++i)
-                buffers.input32(0)[i] = static_cast<float>(input[i]);
+        {
+            const float* input32 = signal32().data() + (input - signal().data());
+            std::copy(input32, input32 + frames, buffers.input32(0));
+        }
         changes.clear();
         if (change)
         {
@@ -237,6 +248,7 @@ void runProcess(benchmark::State& state, int32 sampleSize, bool automate)
     const int frames = static_cast<int>(state.range(0));
     Instance instance(sampleSize, kRealtime);
     const std::vector<double>& in = signal();
+    signal32();
     std::size_t at = 0;
     for (auto _ : state)
     {

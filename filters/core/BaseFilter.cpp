@@ -2,6 +2,8 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <array>
+#include <atomic>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -9,6 +11,16 @@
 namespace Orvo {
 
 namespace {
+
+// Advances with every change of a connection, a port count or a rate of any filter, and with
+// every filter constructed or destroyed. A recorded pass is used only while the epoch it was
+// recorded in lasts. Atomic: graphs of different owners are set up on different threads.
+std::atomic<std::uint64_t> graphEpoch{1};
+
+void advanceGraphEpoch() noexcept
+{
+    graphEpoch.fetch_add(1, std::memory_order_relaxed);
+}
 
 std::int32_t checkedPortCount(std::int32_t count)
 {
@@ -47,18 +59,34 @@ std::int64_t scaledBlockSize(std::int64_t size, std::int32_t inputRate, std::int
 
 } // namespace
 
+struct BaseFilter::PassRecord
+{
+    static constexpr std::size_t kMaxFilters = 16;
+    std::array<BaseFilter*, kMaxFilters> filters{};
+    // Number of entries of filters; 0 while there is no record or the graph does not fit.
+    std::uint32_t length = 0;
+    // The graph epoch the record belongs to; 0 (never an epoch) when there is none.
+    std::uint64_t epoch = 0;
+};
+
 BaseFilter::BaseFilter(std::int32_t inputPortCount, std::int32_t outputPortCount)
     : inputPortCount(checkedPortCount(inputPortCount)),
       outputPortCount(checkedPortCount(outputPortCount)),
-      inputConnections(static_cast<std::size_t>(inputPortCount))
+      inputConnections(static_cast<std::size_t>(inputPortCount)),
+      record(std::make_unique<PassRecord>())
 {
+    advanceGraphEpoch();
 }
 
-BaseFilter::~BaseFilter() = default;
+BaseFilter::~BaseFilter()
+{
+    advanceGraphEpoch();
+}
 
 void BaseFilter::connectInput(std::int32_t inputPort, BaseFilter* source,
                               std::int32_t sourceOutputPort)
 {
+    advanceGraphEpoch();
     if (source == nullptr)
     {
         throw std::runtime_error("Input port cannot be connected to a null filter");
@@ -81,6 +109,7 @@ void BaseFilter::connectInput(std::int32_t inputPort, BaseFilter* source,
 
 void BaseFilter::setInputSamplingRate(std::int32_t rate)
 {
+    advanceGraphEpoch();
     inputSamplingRate = rate;
     if (outputSamplingRate == 0)
     {
@@ -91,24 +120,107 @@ void BaseFilter::setInputSamplingRate(std::int32_t rate)
 
 void BaseFilter::setOutputSamplingRate(std::int32_t rate)
 {
+    advanceGraphEpoch();
     outputSamplingRate = rate;
     reinitialize();
 }
 
 void BaseFilter::process(std::int64_t size)
 {
+    // Relaxed: this graph's own changes happen before the pass through the owner's
+    // serialisation; another graph's change only makes the record look stale.
+    const std::uint64_t epoch = graphEpoch.load(std::memory_order_relaxed);
+    if (size > 0 && record->epoch == epoch && record->length > 0)
+    {
+        runRecordedPass(size);
+        return;
+    }
     markForPass();
     processInPass(size);
+    if (size > 0 && record->epoch != epoch)
+    {
+        recordPass(epoch);
+    }
+}
+
+void BaseFilter::runRecordedPass(std::int64_t size)
+{
+    // The same computations in the same order as the marking and the recursive pass: the record
+    // was taken after a pass of this graph, unchanged since, that met no error, asked every
+    // filter for `size` samples (all rates agree) and computed each filter once, sources first.
+    // What can still fail (a buffer that cannot grow, a filter's own checks) fails in the same
+    // place, and the marks are left as the recursive pass would leave them.
+    BaseFilter* const* const first = record->filters.data();
+    BaseFilter* const* const last = first + record->length;
+    for (BaseFilter* const* f = first; f != last; ++f)
+    {
+        (*f)->needsProcessing = true;
+    }
+    for (BaseFilter* const* f = first; f != last; ++f)
+    {
+        BaseFilter& filter = **f;
+        filter.gatherInputs(size);
+        filter.prepareOutputBuffers(size);
+        filter.computeBlock(size);
+        filter.needsProcessing = false;
+    }
+}
+
+void BaseFilter::recordPass(std::uint64_t epoch)
+{
+    PassRecord& into = *record;
+    into.length = 0;
+    const bool fits = appendToRecord(into, *this);
+    for (std::uint32_t k = 0; k < into.length; ++k)
+    {
+        into.filters[k]->onRecord = false;
+    }
+    if (!fits)
+    {
+        into.length = 0; // the recursive pass stays in use until the graph changes
+    }
+    into.epoch = epoch;
+}
+
+bool BaseFilter::appendToRecord(PassRecord& into, BaseFilter& filter)
+{
+    // Called after a pass without error: every port is connected and there is no cycle. A
+    // filter whose rates differ asks its sources for other sizes; such graphs keep the
+    // recursive pass.
+    if (filter.onRecord)
+    {
+        return true;
+    }
+    if (filter.inputSamplingRate != filter.outputSamplingRate)
+    {
+        return false;
+    }
+    for (const InputConnection& connection : filter.inputConnections)
+    {
+        if (connection.source == nullptr || !appendToRecord(into, *connection.source))
+        {
+            return false;
+        }
+    }
+    if (into.length == PassRecord::kMaxFilters)
+    {
+        return false;
+    }
+    filter.onRecord = true;
+    into.filters[into.length++] = &filter;
+    return true;
 }
 
 void BaseFilter::setInputPortCount(std::int32_t count)
 {
+    advanceGraphEpoch();
     inputConnections.resize(static_cast<std::size_t>(checkedPortCount(count)));
     inputPortCount = count;
 }
 
 void BaseFilter::setOutputPortCount(std::int32_t count)
 {
+    advanceGraphEpoch();
     outputPortCount = checkedPortCount(count);
 }
 

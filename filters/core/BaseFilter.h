@@ -3,6 +3,7 @@
 #include "filters/core/InputConnection.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Orvo {
@@ -82,8 +83,20 @@ private:
     template <typename SampleType>
     friend class TypedBaseFilter;
 
+    struct PassRecord;
+
     void markForPass();
     void processInPass(std::int64_t size);
+    // The order in which the last successful pass computed the filters upstream of this one,
+    // kept while no filter anywhere changed its connections, port counts or rates.
+    void runRecordedPass(std::int64_t size);
+    void recordPass(std::uint64_t epoch);
+    bool appendToRecord(PassRecord& into, BaseFilter& filter);
+
+    // Kept apart from the fields every pass reads, which then share fewer cache lines.
+    std::unique_ptr<PassRecord> record;
+    // Set while recordPass visits this filter.
+    bool onRecord = false;
 
     // Set while the marking walks through this filter, so that a cycle in the connections is
     // reported instead of recursing without end.

@@ -210,10 +210,24 @@ void TypedBaseFilter<SampleType>::gatherInputs(std::int64_t size)
 template <typename SampleType>
 void TypedBaseFilter<SampleType>::prepareOutputBuffers(std::int64_t size)
 {
+    const std::int64_t history = outputHistoryLength;
     for (std::size_t p = 0; p < outputs.size(); ++p)
     {
-        outputs[p] =
-            prepareArray(outputStorage[p], outputBufferLengths[p], outputHistoryLength, size);
+        std::vector<SampleType>& storage = outputStorage[p];
+        // The steady case, a block as long as the last one in an array that holds it: only the
+        // history moves, as prepareArray would move it.
+        if (size > 0 && outputBufferLengths[p] == size && history >= 0 &&
+            static_cast<std::int64_t>(storage.size()) - history >= size)
+        {
+            SampleType* const data = storage.data();
+            for (std::int64_t j = 0; j < history; ++j)
+            {
+                data[j] = data[j + size];
+            }
+            outputs[p] = data + history;
+            continue;
+        }
+        outputs[p] = prepareArray(storage, outputBufferLengths[p], history, size);
     }
 }
 

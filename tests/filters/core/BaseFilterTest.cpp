@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -416,6 +418,152 @@ TEST(BaseFilterPorts, NegativePortCountsAreRefused)
                                                "Port count must not be negative"));
     EXPECT_EQ(filter.inputPorts(), 1);
     EXPECT_EQ(filter.outputPorts(), 1);
+}
+
+// After passes on an unchanged graph the pass reuses the order it computed before; every change
+// made between passes must still show exactly as in a first pass.
+struct Diamond
+{
+    Log log;
+    Probe a0{0, 1, "a0", &log};
+    Probe b{0, 1, "b", &log};
+    Probe c{0, 1, "c", &log};
+    Probe a{2, 1, "a", &log};
+    Probe consumer{2, 1, "consumer", &log};
+
+    Diamond()
+    {
+        a.connectInput(0, &a0, 0);
+        a.connectInput(1, &b, 0);
+        consumer.connectInput(0, &a, 0);
+        consumer.connectInput(1, &b, 0);
+        setRates({&a0, &b, &c, &a, &consumer}, 48000);
+    }
+};
+
+struct ChangeCase
+{
+    const char* what;
+    std::function<void(Diamond&)> change;
+    std::int64_t size;
+    Log expectedLog;
+    std::int64_t expectedSizeOfA; // 0: a is not computed
+    const char* message;          // null: the pass succeeds
+    // A failed pass leaves marked what it marked and did not compute; the marking itself stops
+    // at a cycle before it marks anything.
+    bool consumerMarked;
+    bool bMarked;
+};
+
+TEST(BaseFilterRepeatedPass, ChangesBetweenPassesShowAsInAFirstPass)
+{
+    const std::vector<ChangeCase> cases{
+        {"nothing changed", [](Diamond&) {}, 16, {"a0", "b", "a", "consumer"}, 16, nullptr, false, false},
+        {"another block size", [](Diamond&) {}, 5, {"a0", "b", "a", "consumer"}, 5, nullptr, false, false},
+        {"port 1 rewired",
+         [](Diamond& g) { g.consumer.connectInput(1, &g.c, 0); },
+         16,
+         {"a0", "b", "a", "c", "consumer"},
+         16,
+         nullptr,
+         false,
+         false},
+        {"a source lost its port",
+         [](Diamond& g) { g.b.setOutputPortCount(0); },
+         16,
+         {"a0", "b"},
+         0,
+         "Output port does not exist for this filter",
+         true,
+         false},
+        {"an output rate set to 0",
+         [](Diamond& g) { g.a.setOutputSamplingRate(0); },
+         16,
+         {},
+         0,
+         "Output sampling rate is 0, must be non 0 to compute the needed size for filters "
+         "processing",
+         true,
+         true},
+        {"the consumer's output rate doubled",
+         [](Diamond& g) { g.consumer.setOutputSamplingRate(96000); },
+         16,
+         {"a0", "b", "a", "consumer"},
+         8,
+         nullptr,
+         false,
+         false},
+        {"a cycle",
+         [](Diamond& g) { g.a.connectInput(0, &g.consumer, 0); },
+         16,
+         {},
+         0,
+         "Filter connections form a cycle",
+         false,
+         false},
+        {"a filter fails",
+         [](Diamond& g) {
+             g.a.onCompute = [](Probe&, std::int64_t) { throw std::runtime_error("probe"); };
+         },
+         16,
+         {"a0", "b", "a"},
+         16,
+         "probe",
+         true,
+         false},
+    };
+    for (const ChangeCase& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        Diamond g;
+        g.consumer.process(16);
+        g.consumer.process(16);
+        g.log.clear();
+        g.a.requestedSizes.clear();
+        test.change(g);
+        if (test.message == nullptr)
+        {
+            EXPECT_NO_THROW(g.consumer.process(test.size));
+        }
+        else
+        {
+            EXPECT_TRUE(throwsWith<std::runtime_error>([&] { g.consumer.process(test.size); },
+                                                       test.message));
+        }
+        EXPECT_EQ(g.log, test.expectedLog);
+        EXPECT_EQ(g.a.requestedSizes.empty() ? 0 : g.a.requestedSizes.back(),
+                  test.expectedSizeOfA);
+        EXPECT_EQ(g.consumer.isMarked(), test.consumerMarked);
+        EXPECT_EQ(g.b.isMarked(), test.bMarked);
+    }
+}
+
+TEST(BaseFilterRepeatedPass, AChainLongerThanAnyRecordIsComputedInOrderEveryPass)
+{
+    constexpr int kLength = 40;
+    Log log;
+    std::vector<std::unique_ptr<Probe>> chain;
+    for (int k = 0; k < kLength; ++k)
+    {
+        chain.push_back(std::make_unique<Probe>(k == 0 ? 0 : 1, 1, std::to_string(k), &log));
+        chain.back()->setInputSamplingRate(44100);
+        if (k > 0)
+        {
+            chain.back()->connectInput(0, chain[static_cast<std::size_t>(k - 1)].get(), 0);
+        }
+    }
+    Log once;
+    for (int k = 0; k < kLength; ++k)
+    {
+        once.push_back(std::to_string(k));
+    }
+    for (const std::int64_t size : {7, 7, 64, 1})
+    {
+        log.clear();
+        chain.back()->process(size);
+        EXPECT_EQ(log, once);
+        EXPECT_EQ(chain.front()->requestedSizes.back(), size);
+    }
 }
 
 } // namespace
