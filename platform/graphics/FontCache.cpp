@@ -1,22 +1,18 @@
 #include "platform/graphics/FontCache.h"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/graphics/FontSource.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
 #include <cmath>
-#include <strings.h>
 
 namespace Orvo
 {
 
 namespace
 {
-
-constexpr const char* kFallbackFamily = "DejaVu Sans";
-constexpr const char* kFallbackBoldFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr const char* kFallbackRegularFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Decodes one UTF-8 sequence; malformed bytes read as U+FFFD and advance by one.
 char32_t nextCodepoint(std::string_view s, size_t& i)
@@ -68,6 +64,9 @@ char32_t nextCodepoint(std::string_view s, size_t& i)
 struct FontCache::Face
 {
     FT_Face face = nullptr;
+    // The font file's bytes when the system handed them over instead of a path; FreeType reads
+    // them for as long as the face lives.
+    std::vector<uint8_t> bytes;
     bool synthesizeBold = false; // a regular face standing in for a bold one
 };
 
@@ -96,49 +95,7 @@ FontCache::~FontCache()
 std::string FontCache::fontFile(const std::string& family, bool bold)
 {
     std::lock_guard lock(mutex_);
-    return findFile(family, bold);
-}
-
-// Exact family first: fontconfig always answers with some font, so a
-// substitute is only accepted for the fallback family.
-std::string FontCache::findFile(const std::string& family, bool bold)
-{
-    const auto match = [bold](const std::string& name, bool exact) -> std::string
-    {
-        FcPattern* pattern = FcPatternCreate();
-        if (!pattern)
-            return {};
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!found)
-            return {};
-        std::string file;
-        bool familyMatches = !exact;
-        FcChar8* value = nullptr;
-        for (int k = 0;
-             !familyMatches && FcPatternGetString(found, FC_FAMILY, k, &value) == FcResultMatch;
-             ++k)
-            familyMatches = strcasecmp(reinterpret_cast<const char*>(value), name.c_str()) == 0;
-        if (familyMatches && FcPatternGetString(found, FC_FILE, 0, &value) == FcResultMatch)
-            file = reinterpret_cast<const char*>(value);
-        FcPatternDestroy(found);
-        return file;
-    };
-
-    if (FcInit())
-    {
-        if (std::string file = match(family, true); !file.empty())
-            return file;
-        if (std::string file = match(kFallbackFamily, true); !file.empty())
-            return file;
-    }
-    return bold ? kFallbackBoldFile : kFallbackRegularFile;
+    return findFontSource(family, bold).file;
 }
 
 FontCache::Face* FontCache::face(const std::string& family, bool bold)
@@ -150,10 +107,16 @@ FontCache::Face* FontCache::face(const std::string& family, bool bold)
     auto entry = std::make_unique<Face>();
     if (library_)
     {
-        const std::string file = findFile(family, bold);
+        FontSource source = findFontSource(family, bold);
+        entry->bytes = std::move(source.bytes);
+        const auto library = static_cast<FT_Library>(library_);
         FT_Face ftFace = nullptr;
-        if (!file.empty() &&
-            FT_New_Face(static_cast<FT_Library>(library_), file.c_str(), 0, &ftFace) == 0)
+        const bool opened =
+            !entry->bytes.empty()
+                ? FT_New_Memory_Face(library, entry->bytes.data(),
+                                     static_cast<FT_Long>(entry->bytes.size()), 0, &ftFace) == 0
+                : !source.file.empty() && FT_New_Face(library, source.file.c_str(), 0, &ftFace) == 0;
+        if (opened)
         {
             entry->face = ftFace;
             entry->synthesizeBold = bold && !(ftFace->style_flags & FT_STYLE_FLAG_BOLD);

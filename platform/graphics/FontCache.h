@@ -13,9 +13,9 @@
 namespace Orvo
 {
 
-// Process-wide fonts and rendered glyphs. A font is found through fontconfig
-// and opened with FreeType once per (family, bold) for the life of the
-// process; each glyph is rendered once per size. All methods are thread-safe.
+// Process-wide fonts and rendered glyphs. A font is found through the
+// platform's font service (FontSource.h) and opened with FreeType once per
+// (family, bold) for the life of the process; each glyph is rendered once per size. All methods are thread-safe.
 class FontCache
 {
 public:
@@ -51,7 +51,8 @@ public:
     Layout layout(const IText& style, std::string_view utf8);
 
     // The file fontconfig finds for the style's font, falling back to DejaVu
-    // Sans; empty when there is none.
+    // Sans; empty when there is none, and on Windows, where GDI hands over the
+    // font's bytes instead of a path.
     std::string fontFile(const std::string& family, bool bold);
 
     FontCache(const FontCache&) = delete;
@@ -63,7 +64,6 @@ private:
 
     struct Face;
     Face* face(const std::string& family, bool bold);
-    std::string findFile(const std::string& family, bool bold);
 
     std::mutex mutex_;
     void* library_ = nullptr; // FT_Library, kept opaque to users of this header

@@ -10,7 +10,8 @@
 // checks the value outside its mutex and notifies without taking it, so a wake that falls
 // between a waiter's check and its sleep is lost and the waiter sleeps for ever. The kernel
 // calls here compare the word and go to sleep as one step, so no wake is lost.
-namespace orvo::sync {
+namespace orvo::sync
+{
 
 // Blocks while word == expected; may return spuriously, so callers re-check the word in a loop.
 // Never on a real-time thread. any thread.

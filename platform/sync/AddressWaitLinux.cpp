@@ -5,13 +5,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace orvo::sync {
+namespace orvo::sync
+{
 
 // The kernel reads the word itself, so the atomic must be exactly the 32-bit integer.
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
-namespace {
+namespace
+{
 
 std::uint32_t* wordAddress(const std::atomic<std::uint32_t>& word)
 {

@@ -4,14 +4,17 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// After windows.h, which it needs.
 #include <synchapi.h>
 
-namespace orvo::sync {
+namespace orvo::sync
+{
 
 static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 
-namespace {
+namespace
+{
 
 volatile void* wordAddress(const std::atomic<std::uint32_t>& word)
 {

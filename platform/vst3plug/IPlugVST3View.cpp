@@ -5,7 +5,9 @@
 
 #include "platform/graphics/IGraphics.h"
 #include "platform/vst3plug/IPlugVST3.h"
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "platform/win32/Win32EditorWindow.h"
+#else
 #include "platform/vst3plug/X11EditorEmbedding.h"
 #endif
 
@@ -117,16 +119,16 @@ IGraphics* IPlugVST3View::graphics() const
 
 void IPlugVST3View::openNativeWindow(void* parent)
 {
-#if defined(_WIN32)
-    // The Win32 window layer of the editor is not built yet: it would open
-    // its child window of the HWND here. Until then nothing opens.
-    (void)parent;
-#else
     // An editor that the graphics layer does not draw has no window here.
     IGraphics* editor = graphics();
     if (editor == nullptr)
         return;
     closeNativeWindow(); // attached again without removed: move to the new parent
+#if defined(_WIN32)
+    // The parent is the host's HWND; the window's messages come through the host's loop.
+    window_ = std::make_unique<Win32EditorWindow>(
+        *editor, static_cast<Win32EditorWindow::WindowHandle>(parent));
+#else
     if (runLoop_ == nullptr && frame_ != nullptr)
         runLoop_ = queryRunLoop(frame_);
     // The parent is the X window id itself, stored in the pointer.
@@ -137,7 +139,9 @@ void IPlugVST3View::openNativeWindow(void* parent)
 
 void IPlugVST3View::closeNativeWindow()
 {
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    window_.reset();
+#else
     embedding_.reset();
 #endif
 }

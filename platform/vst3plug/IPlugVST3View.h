@@ -13,6 +13,7 @@ namespace Orvo
 class IGraphics;
 class IPlugVST3;
 class X11EditorEmbedding;
+class Win32EditorWindow;
 
 // The host's handle on the plugin's editor. It holds a reference to its plugin
 // instance for as long as it lives, and the instance lists it meanwhile.
@@ -46,7 +47,10 @@ public:
     // The run loop queried from the frame, held until removed() has finished
     // (the host drops the frame before it calls removed), or null.
     Vst::Linux::IRunLoop* runLoop() const { return runLoop_; }
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    // The editor's child window in the host's HWND, while attached; else null.
+    Win32EditorWindow* nativeWindow() const { return window_.get(); }
+#else
     // The editor's window in the host's, while attached; else null.
     X11EditorEmbedding* embedding() const { return embedding_.get(); }
 #endif
@@ -86,7 +90,9 @@ private:
     bool attached_ = false;
     Vst::ViewRect hostSize_{};
     Vst::Linux::IRunLoop* runLoop_ = nullptr;
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    std::unique_ptr<Win32EditorWindow> window_;
+#else
     std::unique_ptr<X11EditorEmbedding> embedding_;
 #endif
 };

@@ -69,14 +69,24 @@ TEST(ModuleEntryPoints, AreExportedUnderTheirPlainNames)
 {
     Vst3Host::Module& module = sharedModule();
     EXPECT_NE(module.symbol("GetPluginFactory"), nullptr);
+#if defined(_WIN32)
+    EXPECT_NE(module.symbol("InitDll"), nullptr);
+    EXPECT_NE(module.symbol("ExitDll"), nullptr);
+    EXPECT_EQ(module.symbol("ModuleEntry"), nullptr);
+    const char* const bundled = "OrvoVedidizOredevodur.vst3/Contents/x86_64-win/"
+                                "OrvoVedidizOredevodur.vst3";
+#else
     EXPECT_NE(module.symbol("ModuleEntry"), nullptr);
     EXPECT_NE(module.symbol("ModuleExit"), nullptr);
+    const char* const bundled = "OrvoVedidizOredevodur.vst3/Contents/x86_64-linux/"
+                                "OrvoVedidizOredevodur.so";
+#endif
     // The library the build made sits where a host looks for it in the bundle.
     EXPECT_TRUE(std::filesystem::equivalent(module.libraryPath(), ORVO_MODULE_LIBRARY))
         << module.libraryPath();
-    EXPECT_NE(module.libraryPath().find("OrvoVedidizOredevodur.vst3/Contents/x86_64-linux/"
-                                        "OrvoVedidizOredevodur.so"),
-              std::string::npos);
+    EXPECT_NE(std::filesystem::path(module.libraryPath()).generic_string().find(bundled),
+              std::string::npos)
+        << module.libraryPath();
 }
 
 TEST(ModuleEntryPoints, GetPluginFactoryHandsOutTheSameFactoryWithOneMoreReference)
@@ -107,17 +117,25 @@ TEST(ModuleEntryPoints, EntryAndExitAreCountedPerLoad)
     }
     EXPECT_EQ(factory()->countClasses(), 1);
 
-    // One exit more than entries is refused; checked in a child process so
-    // the shared module keeps its state.
+#if defined(_WIN32)
+    // Windows: ExitDll answers true whatever the count; a host cannot act on a refusal.
+    const char* const exitName = "ExitDll";
+    const int extraExitCode = 2;
+#else
+    // One exit more than entries is refused.
+    const char* const exitName = "ModuleExit";
+    const int extraExitCode = 1;
+#endif
+    // Checked in a child process so the shared module keeps its state.
     EXPECT_EXIT(
         {
             using Exit = bool (*)();
-            auto exitFn = reinterpret_cast<Exit>(sharedModule().symbol("ModuleExit"));
+            auto exitFn = reinterpret_cast<Exit>(sharedModule().symbol(exitName));
             const bool balanced = exitFn(); // pairs with the shared module's entry
             const bool extra = exitFn();
-            std::_Exit(balanced && !extra ? 0 : 1);
+            std::_Exit(!balanced ? 3 : extra ? 2 : 1);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(extraExitCode), "");
 }
 
 TEST(Factory, AnswersEachFactoryVersionAndFUnknownThroughOneObject)
@@ -156,7 +174,7 @@ TEST(Factory, ClassRecordEveryField)
     Vst::PClassInfo info;
     std::memset(&info, 0xAB, sizeof info);
     ASSERT_EQ(factory()->getClassInfo(0, &info), Vst::kResultOk);
-    EXPECT_EQ(hexOf(info.cid), RawIds::kPluginClassText);
+    EXPECT_EQ(hexOf(info.cid), RawIds::kPluginClassBytesText);
     EXPECT_EQ(std::memcmp(info.cid, RawIds::kPluginClass.data(), 16), 0);
     EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
     EXPECT_EQ(fieldText(info.category), "Audio Module Class");
@@ -202,7 +220,7 @@ TEST(Factory, UnicodeClassRecordMatchesTheEightBitOne)
     Vst::PClassInfoW info;
     std::memset(&info, 0xAB, sizeof info);
     ASSERT_EQ(f3->getClassInfoUnicode(0, &info), Vst::kResultOk);
-    EXPECT_EQ(hexOf(info.cid), RawIds::kPluginClassText);
+    EXPECT_EQ(hexOf(info.cid), RawIds::kPluginClassBytesText);
     EXPECT_EQ(info.cardinality, 0x7FFFFFFF);
     EXPECT_EQ(fieldText(info.category), "Audio Module Class");
     EXPECT_EQ(info.name, std::u16string(u"OrvoVedidizOredevodur"));
@@ -247,9 +265,15 @@ TEST(Factory, CreateInstanceRefusesOtherClassesAndInterfaces)
 {
     RawIds::Bytes otherClass = RawIds::kPluginClass;
     otherClass[15] ^= 1;
+#if defined(_WIN32)
+    // The Linux byte order of the same class is another class on Windows.
+    const RawIds::Bytes guidOrder{0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
+                                  0x51, 0x72, 0x69, 0x78, 0x33, 0x74, 0x70, 0x78};
+#else
     // The Windows byte order of the same class is another class on Linux.
     const RawIds::Bytes guidOrder{0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
                                   0x51, 0x72, 0x69, 0x78, 0x33, 0x74, 0x70, 0x78};
+#endif
     for (const RawIds::Bytes* cid :
          std::initializer_list<const RawIds::Bytes*>{&otherClass, &guidOrder})
     {

@@ -101,9 +101,8 @@ TEST_F(IdentityTest, UnknownInterfacesGiveNullAndNoInterface)
 {
     RawIds::Bytes made = RawIds::kIComponent;
     made[0] ^= 0x80;
-    // The Windows byte order of IComponent is not IComponent on Linux.
-    const RawIds::Bytes guidOrder{0x31, 0xFF, 0x31, 0xE8, 0xD5, 0xF2, 0x01, 0x43,
-                                  0x92, 0x8E, 0xBB, 0xEE, 0x25, 0x69, 0x78, 0x02};
+    // The Windows byte order of IComponent is not IComponent on Linux, and the other way round.
+    const RawIds::Bytes guidOrder = RawIds::otherPlatformOrder(RawIds::kIComponent);
     for (const RawIds::Bytes* iid : std::initializer_list<const RawIds::Bytes*>{
              &made, &guidOrder, &RawIds::kIPluginFactory, &RawIds::kIBStream,
              &RawIds::kIHostApplication, &RawIds::kIPlugView})
@@ -115,7 +114,7 @@ TEST_F(IdentityTest, UnknownInterfacesGiveNullAndNoInterface)
             Vst::tresult result = 0;
             EXPECT_EQ(query(object, *iid, &result), nullptr);
             EXPECT_EQ(result, Vst::kNoInterface);
-            EXPECT_EQ(result, -1);
+            EXPECT_EQ(result, RawCodes::kNoInterface);
         }
     }
     EXPECT_NE(component()->queryInterface(asId(RawIds::kIComponent), nullptr), Vst::kResultOk);
@@ -222,7 +221,7 @@ TEST_F(IdentityTest, RawSlotsOfTheComponentMatchTheTypedCalls)
     EXPECT_EQ(stream.bytes().size(), StateChunk::kSize);
     stream.rewind();
     EXPECT_EQ(slot<StreamFn>(comp, 12)(comp, &stream), Vst::kResultOk); // setState
-    EXPECT_EQ(Vst::kNotImplemented, 3);
+    EXPECT_EQ(Vst::kNotImplemented, RawCodes::kNotImplemented);
     EXPECT_EQ(slot<CountFn>(comp, 7)(comp, Vst::kAudio, Vst::kInput), 1); // getBusCount
     EXPECT_EQ(slot<CountFn>(comp, 7)(comp, Vst::kEvent, Vst::kInput), 0);
     char cid[16] = {};

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -38,7 +39,8 @@ std::vector<double> render(Vst3Host::PluginInstance& instance)
         for (int i = 0; i < kBlock; ++i)
         {
             const double t = (b * kBlock + i) / kSampleRate;
-            buffers.setInput(0, i, std::sin(2 * M_PI * 220 * t) * (0.2 + 0.8 * ((b / 20) % 2)));
+            buffers.setInput(
+                0, i, std::sin(2 * std::numbers::pi * 220 * t) * (0.2 + 0.8 * ((b / 20) % 2)));
         }
         changes.clear();
         if (b < blocks / 3)

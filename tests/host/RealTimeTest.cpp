@@ -42,7 +42,7 @@ class RealTimeTest : public PluginFixture, public ::testing::WithParamInterface<
 TEST_P(RealTimeTest, TheCounterSeesAllocationsOfTheCallingThread)
 {
     if (!AllocationCounter::isActive())
-        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+        GTEST_SKIP() << "allocation counting is off in sanitizer and Windows builds";
     // The check below is only worth something if the counter works.
     // Through volatile pointers: the compiler may drop a new/delete pair.
     static void* volatile sink = nullptr;
@@ -63,7 +63,7 @@ TEST_P(RealTimeTest, TheCounterSeesAllocationsOfTheCallingThread)
 TEST_P(RealTimeTest, NoAllocationFromTheFirstBlockOnWhateverTheBlocksCarry)
 {
     if (!AllocationCounter::isActive())
-        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+        GTEST_SKIP() << "allocation counting is off in sanitizer and Windows builds";
     for (Vst::int32 mode : {Vst::kRealtime, Vst::kOffline})
     {
         auto instance = makeInstance();

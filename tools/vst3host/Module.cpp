@@ -1,9 +1,7 @@
 #include "tools/vst3host/Module.h"
 
+#include "tools/vst3host/SharedLibrary.h"
 #include "tools/vst3host/Vst3HostError.h"
-
-#include <dlfcn.h>
-#include <sys/utsname.h>
 
 #include <filesystem>
 
@@ -12,10 +10,7 @@ namespace Orvo::Vst3Host
 
 std::string Module::architectureFolder()
 {
-    utsname names{};
-    if (uname(&names) != 0)
-        return "x86_64-linux";
-    return std::string(names.machine) + "-linux";
+    return SharedLibrary::architectureFolder();
 }
 
 std::string Module::libraryPathOf(const std::string& path)
@@ -24,10 +19,12 @@ std::string Module::libraryPathOf(const std::string& path)
     // "Name.vst3/" names the same bundle as "Name.vst3".
     if (!p.has_filename() && p.has_parent_path())
         p = p.parent_path();
-    if (p.extension() != ".vst3")
+    // A file named .vst3 is the library itself (the Windows DLL), not a bundle.
+    std::error_code ec;
+    if (p.extension() != ".vst3" || std::filesystem::is_regular_file(p, ec))
         return path;
     const std::string name = p.stem().string();
-    return (p / "Contents" / architectureFolder() / (name + ".so")).string();
+    return (p / "Contents" / architectureFolder() / SharedLibrary::libraryFileName(name)).string();
 }
 
 Module::Module(const std::string& path) : libraryPath_(libraryPathOf(path))
@@ -36,24 +33,31 @@ Module::Module(const std::string& path) : libraryPath_(libraryPathOf(path))
     if (!std::filesystem::exists(libraryPath_, ec))
         throw Vst3HostError("cannot load '" + path + "': no file " + libraryPath_);
 
-    // RTLD_LOCAL keeps two modules' symbols apart; RTLD_LAZY as the usual hosts.
-    handle_ = dlopen(libraryPath_.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    std::string reason;
+    handle_ = SharedLibrary::open(libraryPath_, reason);
     if (handle_ == nullptr)
-    {
-        const char* reason = dlerror();
-        throw Vst3HostError("cannot load '" + path + "': " + (reason ? reason : "dlopen failed"));
-    }
+        throw Vst3HostError("cannot load '" + path + "': " + reason);
     try
     {
+        auto getFactory = reinterpret_cast<GetFactoryFunction>(symbol("GetPluginFactory"));
+#if defined(_WIN32)
+        // Windows: InitDll and ExitDll take no handle and are optional.
+        auto entry = reinterpret_cast<InitFunction>(symbol("InitDll"));
+        exit_ = reinterpret_cast<ExitFunction>(symbol("ExitDll"));
+        if (getFactory == nullptr)
+            throw Vst3HostError("cannot load '" + path + "': it exports no GetPluginFactory");
+        if (entry != nullptr && !entry())
+            throw Vst3HostError("cannot load '" + path + "': InitDll failed");
+#else
         auto entry = reinterpret_cast<EntryFunction>(symbol("ModuleEntry"));
         exit_ = reinterpret_cast<ExitFunction>(symbol("ModuleExit"));
-        auto getFactory = reinterpret_cast<GetFactoryFunction>(symbol("GetPluginFactory"));
         if (entry == nullptr || exit_ == nullptr)
             throw Vst3HostError("cannot load '" + path + "': it exports no ModuleEntry/ModuleExit");
         if (getFactory == nullptr)
             throw Vst3HostError("cannot load '" + path + "': it exports no GetPluginFactory");
         if (!entry(handle_))
             throw Vst3HostError("cannot load '" + path + "': ModuleEntry failed");
+#endif
         entered_ = true;
         factory_ = getFactory();
         if (factory_ == nullptr)
@@ -81,16 +85,13 @@ void Module::unload()
     if (entered_ && exit_ != nullptr)
         exit_();
     entered_ = false;
-    if (handle_ != nullptr)
-    {
-        dlclose(handle_);
-        handle_ = nullptr;
-    }
+    SharedLibrary::close(handle_);
+    handle_ = nullptr;
 }
 
 void* Module::symbol(const char* name) const
 {
-    return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
+    return SharedLibrary::symbol(handle_, name);
 }
 
 } // namespace Orvo::Vst3Host

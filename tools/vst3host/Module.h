@@ -7,19 +7,22 @@
 namespace Orvo::Vst3Host
 {
 
-// A loaded VST3 module, as a host loads one on Linux: dlopen, ModuleEntry with
-// the handle, GetPluginFactory; on destruction the factory reference is
-// released, ModuleExit is called and the library closed. Throws Vst3HostError
+// A loaded VST3 module, as a host loads one: on Linux dlopen, ModuleEntry with
+// the handle, GetPluginFactory; on Windows LoadLibraryW, InitDll (when
+// exported), GetPluginFactory. On destruction the factory reference is
+// released, ModuleExit (ExitDll) is called and the library closed. Throws Vst3HostError
 // when any of that fails (the library is closed again first). main thread
 class Module
 {
 public:
     using GetFactoryFunction = Vst::IPluginFactory*(ORVO_VST_CALL*)();
     using EntryFunction = bool (*)(void*);
+    using InitFunction = bool (*)();
     using ExitFunction = bool (*)();
 
     // `path` is a bundle folder (NAME.vst3, whose library is
-    // Contents/<arch>-linux/NAME.so) or the shared library itself.
+    // Contents/<arch>-linux/NAME.so, on Windows Contents/x86_64-win/NAME.vst3)
+    // or the shared library itself.
     explicit Module(const std::string& path);
     ~Module();
     Module(const Module&) = delete;
@@ -33,10 +36,12 @@ public:
     // A symbol of the library, or null.
     void* symbol(const char* name) const;
 
-    // NAME.vst3 -> NAME.vst3/Contents/<machine>-linux/NAME.so; any other path
-    // is returned as it is.
+    // NAME.vst3 -> NAME.vst3/Contents/<machine>-linux/NAME.so (Windows:
+    // NAME.vst3/Contents/x86_64-win/NAME.vst3) when NAME.vst3 is a folder; any
+    // other path is returned as it is.
     static std::string libraryPathOf(const std::string& path);
-    // "x86_64-linux" on this machine (uname's machine name + "-linux").
+    // "x86_64-linux" on this machine (uname's machine name + "-linux"), or
+    // "x86_64-win".
     static std::string architectureFolder();
 
 private:

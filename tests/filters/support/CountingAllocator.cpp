@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 #include <new>
 
 namespace {
@@ -24,9 +27,14 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
     {
         ++allocations;
     }
-    void* p = nullptr;
     const auto align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+#if defined(_WIN32)
+    // The C runtime's aligned blocks, which the library's aligned delete frees.
+    return _aligned_malloc(size == 0 ? 1 : size, align);
+#else
+    void* p = nullptr;
     return posix_memalign(&p, align, size == 0 ? 1 : size) == 0 ? p : nullptr;
+#endif
 }
 
 template <typename Result>

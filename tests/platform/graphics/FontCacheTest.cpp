@@ -1,7 +1,9 @@
 #include "platform/graphics/FontCache.h"
+#include "platform/graphics/FontSource.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -11,6 +13,19 @@ namespace Orvo
 namespace
 {
 
+#if defined(_WIN32)
+// Windows: GDI chooses the font (under Wine through its font replacements) and hands over the
+// whole font file; there is no path to look at.
+TEST(FontCache, GdiHandsOverTheWholeFontFileForTheEditorFont)
+{
+    const FontSource source = findFontSource("Verdana", true);
+    ASSERT_GE(source.bytes.size(), 12u);
+    // A TrueType or OpenType file: version 1.0, 'true' or 'OTTO' first.
+    const std::uint32_t tag = std::uint32_t(source.bytes[0]) << 24 | source.bytes[1] << 16 |
+                              source.bytes[2] << 8 | source.bytes[3];
+    EXPECT_TRUE(tag == 0x00010000u || tag == 0x74727565u || tag == 0x4F54544Fu) << std::hex << tag;
+}
+#else
 TEST(FontCache, FindsABoldFaceForTheEditorFontOrItsFallback)
 {
     const std::string file = FontCache::instance().fontFile("Verdana", true);
@@ -23,6 +38,7 @@ TEST(FontCache, AnUnknownFamilyFallsBackToDejaVuSans)
     const std::string file = FontCache::instance().fontFile("No Such Family 7f3a", true);
     EXPECT_NE(file.find("DejaVu"), std::string::npos) << file;
 }
+#endif
 
 TEST(FontCache, LayoutGivesOneGlyphPerCharacterAndACellOfTheStylesSize)
 {

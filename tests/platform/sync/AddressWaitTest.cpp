@@ -11,10 +11,11 @@
 // A lost wake-up shows as a test that never ends: ctest's time limit on these tests turns it
 // into a failure.
 
-namespace {
+namespace
+{
 
-using orvo::sync::wakeAll;
 using orvo::sync::waitWhileEqual;
+using orvo::sync::wakeAll;
 
 // Blocks until word differs from expected, the way every caller uses the primitive.
 void waitUntilChanged(const std::atomic<std::uint32_t>& word, std::uint32_t expected)
@@ -47,11 +48,13 @@ TEST(AddressWait, SleepingWaiterIsWokenByAnotherThread)
     std::atomic<std::uint32_t> word{0};
     std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
-    std::thread waiter([&] {
-        started.store(true, std::memory_order_release);
-        waitUntilChanged(word, 0);
-        finished.store(true, std::memory_order_release);
-    });
+    std::thread waiter(
+        [&]
+        {
+            started.store(true, std::memory_order_release);
+            waitUntilChanged(word, 0);
+            finished.store(true, std::memory_order_release);
+        });
     while (!started.load(std::memory_order_acquire))
     {
         std::this_thread::yield();
@@ -72,10 +75,12 @@ TEST(AddressWait, OneWakeReachesEveryWaiter)
     std::vector<std::thread> waiters;
     for (int i = 0; i < 4; ++i)
     {
-        waiters.emplace_back([&] {
-            waitUntilChanged(word, 0);
-            woken.fetch_add(1, std::memory_order_relaxed);
-        });
+        waiters.emplace_back(
+            [&]
+            {
+                waitUntilChanged(word, 0);
+                woken.fetch_add(1, std::memory_order_relaxed);
+            });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     word.store(1, std::memory_order_release);
@@ -93,7 +98,8 @@ TEST(AddressWait, PingPongLosesNoWakeUp)
 {
     constexpr std::uint32_t kRounds = 20000;
     std::atomic<std::uint32_t> word{0};
-    auto player = [&](std::uint32_t parity) {
+    auto player = [&](std::uint32_t parity)
+    {
         for (;;)
         {
             std::uint32_t value = word.load(std::memory_order_acquire);

@@ -1,0 +1,405 @@
+#include "platform/win32/Win32EditorWindow.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <windowsx.h>
+
+#include <cwchar>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "platform/graphics/IGraphics.h"
+#include "platform/graphics/IKeyPress.h"
+#include "platform/graphics/IMouseMod.h"
+
+namespace Orvo
+{
+
+namespace
+{
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+HINSTANCE thisModule()
+{
+    // The DLL (or program) this code is linked into, found from an address inside it.
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&windowProcedure), &module);
+    return module;
+}
+
+// The window class, registered once per module on first use and unregistered when the
+// module's static objects are destroyed (at unload). Two copies of the module, or two
+// modules built from this code, register classes of different names.
+class WindowClass
+{
+public:
+    static WindowClass& instance()
+    {
+        static WindowClass windowClass;
+        return windowClass;
+    }
+
+    void ensureRegistered()
+    {
+        std::lock_guard lock(mutex_);
+        if (atom_ != 0)
+            return;
+        WNDCLASSEXW description{};
+        description.cbSize = sizeof description;
+        description.style = CS_DBLCLKS;
+        description.lpfnWndProc = windowProcedure;
+        description.hInstance = thisModule();
+        description.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        description.lpszClassName = name_;
+        atom_ = RegisterClassExW(&description);
+        if (atom_ == 0)
+            throw std::runtime_error("cannot register the editor's window class (error " +
+                                     std::to_string(GetLastError()) + ")");
+    }
+
+    bool registered()
+    {
+        std::lock_guard lock(mutex_);
+        return atom_ != 0;
+    }
+
+    const wchar_t* name() const { return name_; }
+
+    ~WindowClass()
+    {
+        if (atom_ != 0)
+            UnregisterClassW(name_, thisModule());
+    }
+
+private:
+    WindowClass()
+    {
+        std::swprintf(name_, sizeof name_ / sizeof name_[0], L"OrvoVedidizOredevodurEditor%p",
+                      static_cast<void*>(thisModule()));
+    }
+
+    std::mutex mutex_;
+    ATOM atom_ = 0;
+    wchar_t name_[64] = {};
+};
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE)
+    {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32EditorWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    // Nothing may leave a window procedure as an exception: the host's message loop is C.
+    try
+    {
+        return self->handleMessage(window, message, wParam, lParam);
+    }
+    catch (...)
+    {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+IMouseMod modifiersOf(WPARAM keys, unsigned button)
+{
+    IMouseMod mod;
+    mod.left = button == 1 || (button == 0 && (keys & MK_LBUTTON) != 0);
+    mod.right = button == 2 || (button == 0 && (keys & MK_RBUTTON) != 0);
+    mod.shift = (keys & MK_SHIFT) != 0;
+    mod.ctrl = (keys & MK_CONTROL) != 0;
+    mod.alt = GetKeyState(VK_MENU) < 0;
+    return mod;
+}
+
+// The editing keys of the value entry; printable characters come as WM_CHAR.
+bool specialKey(WPARAM virtualKey, IKeyPress& key)
+{
+    using Key = IKeyPress::Key;
+    switch (virtualKey)
+    {
+    case VK_BACK:
+        key = IKeyPress::special(Key::Backspace);
+        return true;
+    case VK_DELETE:
+        key = IKeyPress::special(Key::Delete);
+        return true;
+    case VK_RETURN:
+        key = IKeyPress::special(Key::Enter);
+        return true;
+    case VK_ESCAPE:
+        key = IKeyPress::special(Key::Escape);
+        return true;
+    case VK_LEFT:
+        key = IKeyPress::special(Key::Left);
+        return true;
+    case VK_RIGHT:
+        key = IKeyPress::special(Key::Right);
+        return true;
+    case VK_HOME:
+        key = IKeyPress::special(Key::Home);
+        return true;
+    case VK_END:
+        key = IKeyPress::special(Key::End);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+const wchar_t* Win32EditorWindow::className()
+{
+    return WindowClass::instance().name();
+}
+
+bool Win32EditorWindow::classRegistered()
+{
+    return WindowClass::instance().registered();
+}
+
+Win32EditorWindow::Win32EditorWindow(IGraphics& graphics, WindowHandle parent)
+    : graphics_(graphics), parent_(parent), width_(graphics.width()), height_(graphics.height()),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u)
+{
+    if (parent == nullptr || !IsWindow(parent))
+        throw std::runtime_error("cannot use the parent window");
+    WindowClass::instance().ensureRegistered();
+
+    graphics_.drawAll();
+    convert(IRect{0, 0, width_, height_});
+
+    window_ = CreateWindowExW(0, className(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                              width_, height_, parent, nullptr, thisModule(), this);
+    if (window_ == nullptr)
+        throw std::runtime_error("cannot create the editor's window (error " +
+                                 std::to_string(GetLastError()) + ")");
+    SetTimer(window_, kRedrawTimerId, kRedrawIntervalMs, nullptr);
+}
+
+Win32EditorWindow::~Win32EditorWindow()
+{
+    endDrag();
+    if (window_ != nullptr)
+    {
+        // No message may reach this object once it is gone.
+        KillTimer(window_, kRedrawTimerId);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        if (GetCapture() == window_)
+            ReleaseCapture();
+        DestroyWindow(window_);
+        window_ = nullptr;
+    }
+}
+
+std::intptr_t Win32EditorWindow::handleMessage(WindowHandle window, unsigned message,
+                                               std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (window_ == nullptr)
+        window_ = window;
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    switch (message)
+    {
+    case WM_PAINT:
+        paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // every pixel is painted
+    case WM_TIMER:
+        if (wParam == kRedrawTimerId)
+            redrawDirty();
+        return 0;
+    case WM_LBUTTONDOWN:
+        mousePress(x, y, 1, wParam, false);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        mousePress(x, y, 1, wParam, true);
+        return 0;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        mousePress(x, y, 2, wParam, false);
+        return 0;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        mousePress(x, y, 3, wParam, false);
+        return 0;
+    case WM_LBUTTONUP:
+        mouseRelease(x, y, 1, wParam);
+        return 0;
+    case WM_RBUTTONUP:
+        mouseRelease(x, y, 2, wParam);
+        return 0;
+    case WM_MBUTTONUP:
+        mouseRelease(x, y, 3, wParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        mouseMotion(x, y, wParam);
+        return 0;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse (a host dialog, Alt+Tab): the drag ends here.
+        if (reinterpret_cast<HWND>(lParam) != window_)
+            endDrag();
+        return 0;
+    case WM_MOUSEWHEEL:
+    {
+        // The wheel's position comes in screen coordinates.
+        POINT point{x, y};
+        ScreenToClient(window_, &point);
+        const float steps =
+            static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / static_cast<float>(WHEEL_DELTA);
+        graphics_.onMouseWheel(point.x, point.y, modifiersOf(GET_KEYSTATE_WPARAM(wParam), 0),
+                               steps);
+        redrawDirty();
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        // Enter, Escape and the arrows belong to an open value entry, not to a host dialog.
+        return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+    {
+        IKeyPress key;
+        if (specialKey(wParam, key))
+        {
+            if (graphics_.onKeyDown(key))
+            {
+                redrawDirty();
+                return 0;
+            }
+        }
+        break;
+    }
+    case WM_CHAR:
+        if (wParam >= 0x20 && wParam < 0x7F)
+        {
+            if (graphics_.onKeyDown(IKeyPress::typed(static_cast<char>(wParam))))
+            {
+                redrawDirty();
+                return 0;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Win32EditorWindow::mousePress(int x, int y, unsigned button, std::uintptr_t keys,
+                                   bool isDouble)
+{
+    if (heldButton_ != 0)
+        return; // a second button during a drag
+    heldButton_ = button;
+    lastX_ = x;
+    lastY_ = y;
+    SetCapture(window_);
+    const IMouseMod mod = modifiersOf(keys, button);
+    // The second press of a double click replaces a press (CS_DBLCLKS sends it instead).
+    if (isDouble)
+        graphics_.onMouseDblClick(x, y, mod);
+    else
+        graphics_.onMouseDown(x, y, mod);
+    // Typed values need the keyboard.
+    if (graphics_.textEntry().isOpen())
+        SetFocus(window_);
+    redrawDirty();
+}
+
+void Win32EditorWindow::mouseRelease(int x, int y, unsigned button, std::uintptr_t keys)
+{
+    if (button != heldButton_ || heldButton_ == 0)
+        return;
+    heldButton_ = 0;
+    if (GetCapture() == window_)
+        ReleaseCapture();
+    graphics_.onMouseUp(x, y, modifiersOf(keys, button));
+    redrawDirty();
+}
+
+void Win32EditorWindow::mouseMotion(int x, int y, std::uintptr_t keys)
+{
+    if (heldButton_ == 0)
+        return;
+    const int dX = x - lastX_;
+    const int dY = y - lastY_;
+    lastX_ = x;
+    lastY_ = y;
+    if (dX != 0 || dY != 0)
+    {
+        graphics_.onMouseDrag(x, y, dX, dY, modifiersOf(keys, 0));
+        redrawDirty();
+    }
+}
+
+void Win32EditorWindow::endDrag()
+{
+    if (heldButton_ == 0)
+        return;
+    const unsigned button = heldButton_;
+    heldButton_ = 0;
+    IMouseMod mod;
+    mod.left = button == 1;
+    mod.right = button == 2;
+    graphics_.onMouseUp(lastX_, lastY_, mod);
+}
+
+void Win32EditorWindow::redrawDirty()
+{
+    if (window_ == nullptr || !graphics_.isDirty())
+        return;
+    const IRect region = graphics_.draw().intersect(IRect{0, 0, width_, height_});
+    if (region.empty())
+        return;
+    convert(region);
+    RECT rect{region.L, region.T, region.R, region.B};
+    InvalidateRect(window_, &rect, FALSE);
+}
+
+void Win32EditorWindow::convert(const IRect& region)
+{
+    const IRect r = region.intersect(IRect{0, 0, width_, height_});
+    const RgbaImage& surface = graphics_.surface().image();
+    for (int y = r.T; y < r.B; ++y)
+    {
+        const std::uint8_t* in = surface.row(y) + static_cast<std::size_t>(r.L) * 4;
+        std::uint32_t* out = pixels_.data() + static_cast<std::size_t>(y) * width_ + r.L;
+        for (int i = 0; i < r.width(); ++i, in += 4)
+            out[i] = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
+    }
+}
+
+void Win32EditorWindow::paint()
+{
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(window_, &ps);
+    if (dc == nullptr)
+        return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_; // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    // The whole bitmap, clipped by the system to the region being painted.
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width_), static_cast<DWORD>(height_), 0, 0, 0,
+                      static_cast<UINT>(height_), pixels_.data(), &info, DIB_RGB_COLORS);
+    EndPaint(window_, &ps);
+}
+
+} // namespace Orvo

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/IRect.h"
+
+// HWND spelled the way windows.h declares it, so that no Windows header (and none of its
+// macros) reaches the files that include this one.
+struct HWND__;
+
+namespace Orvo
+{
+
+class IGraphics;
+
+// The editor's own Win32 child window inside a host's window. It shows the editor's
+// framebuffer (RGBA converted to the 32-bit BGRX of a device-independent bitmap, painted with
+// SetDIBitsToDevice on WM_PAINT), turns the window's mouse, wheel and key messages into the
+// editor's entry points, and redraws what changed from a window timer. Messages reach it on
+// the thread that created it, through the host's message loop: no thread of its own.
+// main thread
+class Win32EditorWindow
+{
+public:
+    using WindowHandle = HWND__*;
+
+    // The timer that redraws host-driven changes.
+    static constexpr unsigned kRedrawTimerId = 1;
+    static constexpr unsigned kRedrawIntervalMs = 30;
+
+    // Creates a visible WS_CHILD window of the editor's size at (0, 0) in `parent`, draws the
+    // whole editor and starts the redraw timer. The window class is registered on first use
+    // and unregistered when the module is unloaded. Throws std::runtime_error:
+    //   "cannot use the parent window" (null or not a window)
+    //   "cannot register the editor's window class (error <code>)"
+    //   "cannot create the editor's window (error <code>)"
+    Win32EditorWindow(IGraphics& graphics, WindowHandle parent);
+    // Ends a drag still in progress (the host hears its end of edit), then destroys the window.
+    ~Win32EditorWindow();
+
+    Win32EditorWindow(const Win32EditorWindow&) = delete;
+    Win32EditorWindow& operator=(const Win32EditorWindow&) = delete;
+
+    WindowHandle window() const { return window_; }
+    WindowHandle parent() const { return parent_; }
+    // The window class's name, unique to this copy of the module.
+    static const wchar_t* className();
+    // Whether the class is registered now (for tests).
+    static bool classRegistered();
+
+    // The message handler; public for the window procedure only. The first messages come
+    // while the window is being created, before CreateWindowExW has returned its handle.
+    std::intptr_t handleMessage(WindowHandle window, unsigned message, std::uintptr_t wParam,
+                                std::intptr_t lParam);
+
+private:
+    void redrawDirty();
+    void convert(const IRect& region);
+    void paint();
+    void mousePress(int x, int y, unsigned button, std::uintptr_t keys, bool isDouble);
+    void mouseRelease(int x, int y, unsigned button, std::uintptr_t keys);
+    void mouseMotion(int x, int y, std::uintptr_t keys);
+    void endDrag();
+
+    IGraphics& graphics_;
+    WindowHandle parent_;
+    WindowHandle window_ = nullptr;
+    int width_;
+    int height_;
+    // The framebuffer as the bitmap's pixels: 0x00RRGGBB, rows from the top.
+    std::vector<std::uint32_t> pixels_;
+    // The button held since its press (1 left, 2 right, 3 middle), or 0.
+    unsigned heldButton_ = 0;
+    int lastX_ = 0;
+    int lastY_ = 0;
+};
+
+} // namespace Orvo

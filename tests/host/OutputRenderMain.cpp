@@ -1,0 +1,204 @@
+// orvo_output_render: the same 10-second signal and settings through a built module, for
+// comparing the Windows module's output with the Linux module's.
+//   orvo_output_render render BUNDLE OUT   writes the output as little-endian doubles
+//   orvo_output_render compare A B LIMIT   prints the largest differences; exit 1 when the
+//                                          largest difference relative to A's peak exceeds
+//                                          LIMIT
+// The C runtimes' exp and log may differ in the last bit, so the two modules differ by a few
+// units in the last place of the gain. Sample by sample such a difference is relative to the
+// gain, but where the signal crosses zero the sample itself is small, so the difference is
+// measured against the signal's peak; the sample-wise figure is printed as well.
+// The settings move no curve setting after the start and the table is given time to be
+// built first, so the output does not depend on how fast the rebuild worker runs.
+
+#include "tools/vst3host/HostApplication.h"
+#include "tools/vst3host/Module.h"
+#include "tools/vst3host/ParameterChanges.h"
+#include "tools/vst3host/PluginInstance.h"
+#include "tools/vst3host/ProcessBuffers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace Orvo;
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kSeconds = 10;
+constexpr int kBlock = 512;
+
+// A tone sweeping through levels, bursts and a little noise from a fixed start value.
+std::vector<double> testSignal()
+{
+    const int count = static_cast<int>(kSampleRate) * kSeconds;
+    std::vector<double> x(static_cast<std::size_t>(count));
+    std::uint32_t state = 12345u;
+    const double pi = 3.14159265358979323846;
+    for (int n = 0; n < count; ++n)
+    {
+        state = state * 1664525u + 1013904223u;
+        const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.02;
+        const double t = n / kSampleRate;
+        const double envelope = 0.05 + 0.9 * (0.5 + 0.5 * std::sin(2.0 * pi * 0.3 * t));
+        const double burst = (n / 12000) % 3 == 0 ? 1.0 : 0.25;
+        x[static_cast<std::size_t>(n)] =
+            envelope * burst *
+                (0.7 * std::sin(2.0 * pi * 220.0 * t) + 0.2 * std::sin(2.0 * pi * 1375.0 * t)) +
+            noise;
+    }
+    return x;
+}
+
+int render(const std::string& bundle, const std::string& outPath)
+{
+    Vst3Host::Module module(bundle);
+    Vst::PClassInfo info{};
+    if (module.factory()->getClassInfo(0, &info) != Vst::kResultOk)
+        throw std::runtime_error("no class record");
+    Vst3Host::HostApplication host("Orvo output render");
+    Vst3Host::PluginInstance plugin(module.factory(), info.cid, &host);
+
+    Vst3Host::ProcessBuffers buffers(Vst::kSample64, kBlock);
+    Vst::ProcessSetup setup = buffers.setup(kSampleRate, Vst::kRealtime);
+    plugin.setup(setup);
+    plugin.activate();
+
+    // The settings, once, in the first block: threshold, make-up and mix need no table, the
+    // curve settings are given a second to be tabulated before the signal starts.
+    Vst3Host::ParameterChanges changes;
+    changes.add(3, 0, 0.6);  // Threshold
+    changes.add(4, 0, 0.3);  // Slope
+    changes.add(6, 0, 0.8);  // Color
+    changes.add(8, 0, 0.55); // Makeup Gain
+    changes.add(9, 0, 0.85); // Dry/Wet
+    for (int i = 0; i < kBlock; ++i)
+        buffers.setInput(0, i, 0.0);
+    if (plugin.process(buffers.prepare(kBlock, &changes)) != Vst::kResultOk)
+        throw std::runtime_error("the settings block was refused");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const std::vector<double> input = testSignal();
+    std::vector<double> output;
+    output.reserve(input.size());
+    for (std::size_t position = 0; position < input.size(); position += kBlock)
+    {
+        const int n = static_cast<int>(std::min<std::size_t>(kBlock, input.size() - position));
+        for (int i = 0; i < n; ++i)
+            buffers.setInput(0, i, input[position + static_cast<std::size_t>(i)]);
+        if (plugin.process(buffers.prepare(n)) != Vst::kResultOk)
+            throw std::runtime_error("a block was refused");
+        for (int i = 0; i < n; ++i)
+            output.push_back(buffers.output(0, i));
+    }
+    plugin.deactivate();
+
+    std::ofstream out(outPath, std::ios::binary);
+    for (double v : output)
+    {
+        std::uint64_t bits = 0;
+        static_assert(sizeof bits == sizeof v);
+        std::memcpy(&bits, &v, sizeof v);
+        for (int b = 0; b < 8; ++b)
+            out.put(static_cast<char>((bits >> (8 * b)) & 0xFF));
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + outPath);
+    std::printf("%zu samples written to %s\n", output.size(), outPath.c_str());
+    return 0;
+}
+
+std::vector<double> readSamples(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    if (!in.eof() && !in)
+        throw std::runtime_error("cannot read " + path);
+    std::vector<double> samples(bytes.size() / 8);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        std::uint64_t bits = 0;
+        for (int b = 7; b >= 0; --b)
+            bits = bits << 8 | bytes[8 * i + static_cast<std::size_t>(b)];
+        std::memcpy(&samples[i], &bits, 8);
+    }
+    return samples;
+}
+
+int compare(const std::string& a, const std::string& b, double limit)
+{
+    const std::vector<double> x = readSamples(a);
+    const std::vector<double> y = readSamples(b);
+    if (x.size() != y.size() || x.empty())
+    {
+        std::printf("different lengths: %zu and %zu samples\n", x.size(), y.size());
+        return 1;
+    }
+    double largestAbsolute = 0.0;
+    double largestRelative = 0.0;
+    double peak = 0.0;
+    std::size_t at = 0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+        {
+            std::printf("sample %zu is not finite\n", i);
+            return 1;
+        }
+        peak = std::max(peak, std::fabs(x[i]));
+        const double difference = std::fabs(x[i] - y[i]);
+        if (difference == 0.0)
+            continue;
+        ++differing;
+        const double relative = difference / std::max(std::fabs(x[i]), std::fabs(y[i]));
+        largestAbsolute = std::max(largestAbsolute, difference);
+        if (relative > largestRelative)
+        {
+            largestRelative = relative;
+            at = i;
+        }
+    }
+    const double relativeToPeak = peak > 0.0 ? largestAbsolute / peak : largestAbsolute;
+    std::printf("%zu samples, %zu differ; largest absolute difference %.3g, relative to the "
+                "peak %.3g %.3g (limit %.3g); largest sample-wise relative difference %.3g "
+                "(sample %zu)\n",
+                x.size(), differing, largestAbsolute, peak, relativeToPeak, limit, largestRelative,
+                at);
+    return relativeToPeak <= limit ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try
+    {
+        const std::string command = argc > 1 ? argv[1] : "";
+        if (command == "render" && argc == 4)
+            return render(argv[2], argv[3]);
+        if (command == "compare" && argc == 5)
+            return compare(argv[2], argv[3], std::strtod(argv[4], nullptr));
+        std::fprintf(stderr, "usage: orvo_output_render render BUNDLE OUT | compare A B LIMIT\n");
+        return 2;
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "orvo_output_render: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds the Windows x64 module from this tree on Debian 12: installs the MinGW-w64 and Wine
+# packages, builds the libraries Debian does not package for MinGW (GoogleTest from
+# /usr/src/googletest; libpng and FreeType from Debian's own source packages) as static
+# libraries into build-windows/deps, then configures and builds the `windows` preset.
+# The bundle ends up in build-windows/OrvoVedidizOredevodur.vst3.
+#   ORVO_WINDOWS_TESTS=1  also runs the Windows tests under Wine (ctest --preset windows);
+#                         the output comparison with Linux needs the Linux build in build/.
+#   ORVO_JOBS=N           parallel compile jobs (default: all cores)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  as_root=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(
+  cmake ninja-build dpkg-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  googletest libboost-dev
+  wine wine64 xvfb xauth fonts-arkpandora
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+out=$root/build-windows
+deps=$out/deps
+src=$out/deps-src
+mkdir -p "$deps" "$src"
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=${ORVO_JOBS:-$(nproc)}
+
+# Debian's source packages of libpng and FreeType, the same versions the Linux build links, so
+# that both modules decode the images and rasterise the text alike. The deb-src entry exists
+# only while the sources are fetched.
+fetch_sources() {
+  local list=/etc/apt/sources.list.d/orvo-windows-deb-src.sources
+  # shellcheck disable=SC2064
+  trap "${as_root[*]} rm -f $list" EXIT
+  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
+    'Suites: bookworm bookworm-updates' 'Components: main' \
+    'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+    "${as_root[@]}" tee "$list" >/dev/null
+  "${as_root[@]}" apt-get update -qq
+  (cd "$src" && apt-get source -qq libpng1.6 freetype)
+  "${as_root[@]}" rm -f "$list"
+  trap - EXIT
+}
+
+build_dep() { # name source-dir cmake-options...
+  local name=$1 dir=$2
+  shift 2
+  if [ -f "$deps/.built-$name" ]; then
+    return
+  fi
+  cmake -S "$dir" -B "$src/build-$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$deps" \
+    -DORVO_WINDOWS_DEPS_PREFIX="$deps" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
+  cmake --build "$src/build-$name" -j"$jobs" >/dev/null
+  cmake --install "$src/build-$name" >/dev/null
+  touch "$deps/.built-$name"
+}
+
+if ! ls -d "$src"/libpng1.6-*/ "$src"/freetype-*/ >/dev/null 2>&1; then
+  fetch_sources
+fi
+png_dir=$(ls -d "$src"/libpng1.6-*/ | head -n1)
+freetype_dir=$(ls -d "$src"/freetype-*/ | head -n1)
+
+build_dep googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+build_dep libpng "$png_dir" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+  -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=ON
+build_dep freetype "$freetype_dir" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON \
+  -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON
+
+# Boost is used for header-only code; its headers are the same for every target, so the
+# Windows prefix sees Debian's copy (and nothing else of /usr/include).
+mkdir -p "$deps/include"
+ln -sfn /usr/include/boost "$deps/include/boost"
+
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
+
+if [ "${ORVO_WINDOWS_TESTS:-0}" = 1 ]; then
+  # One Wine server and one private display for the whole run, stopped afterwards.
+  trap 'bash tools/wine-prefix.sh stop' EXIT
+  bash tools/wine-prefix.sh
+  ctest --preset windows
+fi
+echo "Windows bundle: build-windows/OrvoVedidizOredevodur.vst3"
