@@ -9,16 +9,31 @@ seconds="${1:-30}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-for target in state conversion; do
+# Both targets at once, each on its own core when there are two.
+fuzz() { # target
+  local target=$1 log="$scratch/$1.log"
   mkdir -p "$scratch/$target"
+  build-fuzz/tests/fuzz/orvo_fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/ "$scratch/$target" "tests/fuzz/corpus/$target" >"$log" 2>&1
+}
+targets=(state conversion)
+pids=()
+for target in "${targets[@]}"; do
+  fuzz "$target" &
+  pids+=($!)
+done
+failed=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   log="$scratch/$target.log"
-  if ! build-fuzz/tests/fuzz/orvo_fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
-       -artifact_prefix=build-fuzz/ "$scratch/$target" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+  if ! wait "${pids[$i]}"; then
     tail -n 60 "$log"
     echo "fuzz target $target failed" >&2
-    exit 1
+    failed=1
+    continue
   fi
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
   rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")"
   echo "fuzz $target: $runs executions in ${seconds} s, $rate per second"
 done
+exit "$failed"

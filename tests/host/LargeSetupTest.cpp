@@ -77,7 +77,7 @@ struct Refusal
 TEST_P(LargeSetupTest, ASizeWhoseMemoryCannotBeHadIsRefusedAndThePreviousSetUpStays)
 {
     if (!AllocationCounter::isActive())
-        GTEST_SKIP() << "the allocator is the sanitizer's in sanitizer builds";
+        GTEST_SKIP() << "allocation counting is off in sanitizer and Windows builds";
     const Refusal refusals[] = {
         // Not even the adapter's channel buffers can be had.
         {"channel buffers", 1 << 24, std::size_t(64) << 20},
