@@ -90,6 +90,8 @@ private:
     void prepareAll(std::int64_t size);
     [[gnu::noinline]] void gatherConverted(std::int32_t port, std::int64_t size);
     [[gnu::noinline]] void prepareOutput(std::size_t port, std::int64_t size);
+    [[gnu::noinline]] static void moveHistory(SampleType* data, std::int64_t history,
+                                              std::int64_t size);
     [[gnu::noinline]] void clearOutputsFrom(std::int64_t from, std::int64_t size);
 
     static SourceBlock sourceBlock(const BaseFilter& source, std::int32_t port);
@@ -256,14 +258,29 @@ inline void TypedBaseFilter<SampleType>::prepareAll(std::int64_t size)
             static_cast<std::int64_t>(storage.size()) - history >= size) [[likely]]
         {
             SampleType* const data = storage.data();
-            for (std::int64_t j = 0; j < history; ++j)
+            if (history == 1)
             {
-                data[j] = data[j + size];
+                data[0] = data[size]; // the one-sample memory of the recursive filters
+            }
+            else if (history > 1)
+            {
+                moveHistory(data, history, size);
             }
             outputs[p] = data + history;
             continue;
         }
         prepareOutput(p, size);
+    }
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::moveHistory(SampleType* data, std::int64_t history,
+                                              std::int64_t size)
+{
+    // Ascending, as prepareArray moves it: the source index is `size` ahead.
+    for (std::int64_t j = 0; j < history; ++j)
+    {
+        data[j] = data[j + size];
     }
 }
 
