@@ -2,12 +2,21 @@
 // compressor path written as one tight loop per stage, on the same signal, block size and
 // settings. Also curve automation, offline automation and the cost of many instances.
 //
-//   taskset -c 12 build/bench/module/orvo_bench_module --benchmark_repetitions=7
+// BareChain is the plugin's eight filters wired the same way, with the floor's settings,
+// driven directly on host-sized buffers filled as process() gets them: the summary's
+// "Process64 / bare chain" is what the module around the graph costs (lock, denormal mode,
+// parameter queues, channel binding, the calls in between), "bare chain / floor" what the
+// graph itself costs beside the floor's loops.
+//
+//   taskset -c 13 build/bench/module/orvo_bench_module --benchmark_repetitions=7
 //       --benchmark_enable_random_interleaving=true      (one line)
+//
+// Only the per-block figures: --benchmark_filter='Floor|Bare|Process'.
 //
 // The summary pairs the runs of one round (random interleaving runs every benchmark once per
 // round) and gives the median ratio and its spread (lowest and highest round).
 
+#include "bench/filters/CompressorChain.h"
 #include "filters/dynamic/GainVedidizOredevodurFilter.h"
 #include "platform/vst3/IAudioProcessor.h"
 #include "platform/vst3/IComponent.h"
@@ -29,6 +38,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
@@ -243,6 +253,57 @@ void FloorStaged(benchmark::State& state)
     perSample(state, frames);
 }
 
+// The chain of bench/filters/CompressorChain.h at this bench's rate, with the floor's settings
+// set as the plugin sets them from its parameters.
+struct FloorSettingsChain
+{
+    FloorSettingsChain()
+    {
+        const auto rate = static_cast<std::int32_t>(kRate);
+        for (BaseFilter* f : std::initializer_list<BaseFilter*>{
+                 &chain.inputEndpoint, &chain.powerFilter, &chain.attackReleaseFilter,
+                 &chain.gainComputer, &chain.applyGainFilter, &chain.volumeFilter,
+                 &chain.dryWetFilter, &chain.outputEndpoint})
+        {
+            f->setInputSamplingRate(rate);
+            f->setOutputSamplingRate(rate);
+        }
+        const auto factor = [](double ms) { return std::exp(-1000.0 / (ms * kRate)); };
+        chain.powerFilter.setMemory(std::exp(-1000.0 / (kRate * 10.0)));
+        chain.attackReleaseFilter.setRelease(factor(100.0));
+        chain.attackReleaseFilter.setAttack(factor(10.0));
+        chain.gainComputer.setThreshold(std::pow(10.0, -20.0 / 10.0));
+        chain.gainComputer.setRatio(4.0);
+        chain.gainComputer.setSoftness(std::pow(10.0, 0.0));
+        chain.gainComputer.setColor(0.1);
+        chain.gainComputer.setQuality(0.02);
+        chain.volumeFilter.setVolumeDb(6.0);
+        chain.dryWetFilter.setDryWet(1.0);
+        chain.gainComputer.waitForTable();
+    }
+
+    Bench::Chain chain;
+};
+
+void BareChain(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    FloorSettingsChain bare;
+    const std::vector<double>& in = signal();
+    std::vector<double> hostIn(kMaxBlock), hostOut(kMaxBlock);
+    std::size_t at = 0;
+    for (auto _ : state)
+    {
+        if (at + frames > in.size())
+            at = 0;
+        std::copy(in.data() + at, in.data() + at + frames, hostIn.data());
+        bare.chain.processBlock(hostIn.data(), hostOut.data(), frames);
+        benchmark::ClobberMemory();
+        at += frames;
+    }
+    perSample(state, frames);
+}
+
 void runProcess(benchmark::State& state, int32 sampleSize, bool automate)
 {
     const int frames = static_cast<int>(state.range(0));
@@ -410,6 +471,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(FloorStaged)->Apply(sizes);
+BENCHMARK(BareChain)->Apply(sizes);
 BENCHMARK(Process64)->Apply(sizes);
 BENCHMARK(Process32)->Apply(sizes);
 BENCHMARK(Automated64)->Arg(512);
@@ -465,6 +527,8 @@ public:
             ratio(("Process64 / floor at " + s).c_str(), "Process64/" + s, "FloorStaged/" + s);
             ratio(("Process32 / floor at " + s).c_str(), "Process32/" + s, "FloorStaged/" + s);
             ratio(("Process32 / Process64 at " + s).c_str(), "Process32/" + s, "Process64/" + s);
+            ratio(("Process64 / bare chain at " + s).c_str(), "Process64/" + s, "BareChain/" + s);
+            ratio(("bare chain / floor at " + s).c_str(), "BareChain/" + s, "FloorStaged/" + s);
         }
         ratio("direct curve / steady at 512", "Automated64/512", "Process64/512");
         for (const auto& [key, v] : values)

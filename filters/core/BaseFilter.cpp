@@ -159,11 +159,16 @@ void BaseFilter::runRecordedPass(std::int64_t size)
     for (BaseFilter* const* f = first; f != last; ++f)
     {
         BaseFilter& filter = **f;
-        filter.gatherInputs(size);
-        filter.prepareOutputBuffers(size);
-        filter.computeBlock(size);
+        filter.runPassStep(size);
         filter.needsProcessing = false;
     }
+}
+
+void BaseFilter::runPassStep(std::int64_t size)
+{
+    gatherInputs(size);
+    prepareOutputBuffers(size);
+    computeBlock(size);
 }
 
 void BaseFilter::recordPass(std::uint64_t epoch)

@@ -69,6 +69,10 @@ protected:
     virtual void prepareOutputBuffers(std::int64_t size) = 0;
     // Hook for a filter whose state depends on the rates; runs at the end of reinitialize().
     virtual void recomputeState();
+    // One filter's share of a recorded pass, in which every request is `size`: gatherInputs,
+    // prepareOutputBuffers and computeBlock, in that order. One call instead of three; a typed
+    // filter runs its own two steps inline.
+    virtual void runPassStep(std::int64_t size);
 
     bool needsProcessing = true;
     std::int32_t inputPortCount;

@@ -2,6 +2,7 @@
 
 #include "filters/core/BaseFilter.h"
 #include "filters/core/SampleConversion.h"
+#include "filters/core/SampleStorage.h"
 
 #include <boost/lexical_cast.hpp>
 
@@ -41,8 +42,9 @@ public:
 
 protected:
     void computeBlock(std::int64_t /*size*/) override {}
-    void gatherInputs(std::int64_t size) override;
-    void prepareOutputBuffers(std::int64_t size) override;
+    // Final: the recorded pass runs them inline, beside computeBlock (runPassStep).
+    void gatherInputs(std::int64_t size) final { gatherAll(size); }
+    void prepareOutputBuffers(std::int64_t size) final { prepareAll(size); }
 
     // How many input samples a filter that maps input sample n to output sample n may read in
     // a block of `size` outputs. Equal to `size` whenever input and output rates agree; smaller
@@ -52,12 +54,18 @@ protected:
         return std::min(size, inputBlockSize);
     }
     // Sets outputs[p][from .. size) of every output port to zero.
-    void clearOutputs(std::int64_t from, std::int64_t size);
+    void clearOutputs(std::int64_t from, std::int64_t size)
+    {
+        if (from < size) [[unlikely]]
+        {
+            clearOutputsFrom(from, size);
+        }
+    }
 
-    std::vector<std::vector<SampleType>> inputStorage;
+    std::vector<SampleStorage<SampleType>> inputStorage;
     std::vector<const SampleType*> inputs;
     std::vector<std::int64_t> inputBufferLengths;
-    std::vector<std::vector<SampleType>> outputStorage;
+    std::vector<SampleStorage<SampleType>> outputStorage;
     std::vector<SampleType*> outputs;
     std::vector<std::int64_t> outputBufferLengths;
     // Samples readable on every input port in the current pass (the input block size).
@@ -74,8 +82,20 @@ private:
         std::int32_t typeIndex = -1; // -1: unknown type, not converted
     };
 
+    void runPassStep(std::int64_t size) final;
+    // The steady work of every port inline; what the steady case does not cover (a source of
+    // another type, an input history longer than the source's, an array that must grow) out of
+    // line.
+    void gatherAll(std::int64_t size);
+    void prepareAll(std::int64_t size);
+    [[gnu::noinline]] void gatherConverted(std::int32_t port, std::int64_t size);
+    [[gnu::noinline]] void prepareOutput(std::size_t port, std::int64_t size);
+    [[gnu::noinline]] static void moveHistory(SampleType* data, std::int64_t history,
+                                              std::int64_t size);
+    [[gnu::noinline]] void clearOutputsFrom(std::int64_t from, std::int64_t size);
+
     static SourceBlock sourceBlock(const BaseFilter& source, std::int32_t port);
-    static SampleType* prepareArray(std::vector<SampleType>& storage, std::int64_t& lastLength,
+    static SampleType* prepareArray(SampleStorage<SampleType>& storage, std::int64_t& lastLength,
                                     std::int64_t history, std::int64_t size);
     static void checkSourceLength(std::int32_t port, std::int64_t available, std::int64_t size);
     [[noreturn, gnu::noinline, gnu::cold]] static void throwSourceTooShort(std::int32_t port);
@@ -105,7 +125,7 @@ void TypedBaseFilter<SampleType>::setInputPortCount(std::int32_t count)
     // Build the new sequences first: an allocation failure then leaves the filter as it was.
     // A negative count builds empty ones and is refused by the base before anything changes.
     const auto entries = static_cast<std::size_t>(std::max(count, std::int32_t{0}));
-    std::vector<std::vector<SampleType>> storage(entries);
+    std::vector<SampleStorage<SampleType>> storage(entries);
     std::vector<const SampleType*> pointers(entries, nullptr);
     std::vector<std::int64_t> lengths(entries, 0);
     BaseFilter::setInputPortCount(count);
@@ -122,7 +142,7 @@ void TypedBaseFilter<SampleType>::setOutputPortCount(std::int32_t count)
         return;
     }
     const auto entries = static_cast<std::size_t>(std::max(count, std::int32_t{0}));
-    std::vector<std::vector<SampleType>> storage(entries);
+    std::vector<SampleStorage<SampleType>> storage(entries);
     std::vector<SampleType*> pointers(entries, nullptr);
     std::vector<std::int64_t> lengths(entries, 0);
     BaseFilter::setOutputPortCount(count);
@@ -145,99 +165,135 @@ void TypedBaseFilter<SampleType>::reinitialize()
 }
 
 template <typename SampleType>
-void TypedBaseFilter<SampleType>::gatherInputs(std::int64_t size)
+void TypedBaseFilter<SampleType>::runPassStep(std::int64_t size)
+{
+    gatherAll(size);
+    prepareAll(size);
+    computeBlock(size);
+}
+
+template <typename SampleType>
+inline void TypedBaseFilter<SampleType>::gatherAll(std::int64_t size)
 {
     inputBlockSize = size;
+    const InputConnection* const connections = inputConnections.data();
+    const SampleType** const pointers = inputs.data();
+    std::int64_t* const lengths = inputBufferLengths.data();
     for (std::int32_t port = 0; port < inputPortCount; ++port)
     {
-        const auto p = static_cast<std::size_t>(port);
-        const InputConnection& connection = inputConnections[p];
+        const InputConnection& connection = connections[port];
         const BaseFilter& source = *connection.source;
         const std::int32_t sourcePort = connection.sourceOutputPort;
-        if (sourcePort >= source.outputPortCount)
-        {
-            // The source lost that port after the connection was made.
-            throw std::runtime_error("Output port does not exist for this filter");
-        }
         constexpr std::int32_t ownType = sampleTypeIndexOf<SampleType>();
-        if (ownType >= 0 && source.typedSampleIndex == ownType &&
-            source.getOutputHistoryLength() >= inputHistoryLength)
+        if (ownType >= 0 && sourcePort < source.outputPortCount &&
+            source.typedSampleIndex == ownType &&
+            source.outputHistoryLength >= inputHistoryLength) [[likely]]
         {
             const auto& typed = static_cast<const TypedBaseFilter&>(source);
             const auto q = static_cast<std::size_t>(sourcePort);
             checkSourceLength(port, typed.outputBufferLengths[q], size);
-            inputs[p] = typed.outputs[q];
+            pointers[port] = typed.outputs[q];
             // Should the port ever need its own array again, its history must not be taken
             // from the source's array: start it from zeros.
-            inputBufferLengths[p] = 0;
+            lengths[port] = 0;
             continue;
         }
-
-        const SourceBlock block = sourceBlock(source, sourcePort);
-        if (block.typeIndex >= 0)
-        {
-            checkSourceLength(port, block.length, size);
-        }
-        SampleType* destination =
-            prepareArray(inputStorage[p], inputBufferLengths[p], inputHistoryLength, size);
-        inputs[p] = destination;
-        switch (block.typeIndex)
-        {
-        case 0:
-            convertSamples(static_cast<const std::int16_t*>(block.samples), destination, size, 0,
-                           1);
-            break;
-        case 1:
-            convertSamples(static_cast<const std::int32_t*>(block.samples), destination, size, 0,
-                           1);
-            break;
-        case 2:
-            convertSamples(static_cast<const std::int64_t*>(block.samples), destination, size, 0,
-                           1);
-            break;
-        case 3:
-            convertSamples(static_cast<const float*>(block.samples), destination, size, 0, 1);
-            break;
-        case 4:
-            convertSamples(static_cast<const double*>(block.samples), destination, size, 0, 1);
-            break;
-        default:
-            break; // unknown sample type: the array keeps what it held
-        }
+        gatherConverted(port, size);
     }
 }
 
 template <typename SampleType>
-void TypedBaseFilter<SampleType>::prepareOutputBuffers(std::int64_t size)
+void TypedBaseFilter<SampleType>::gatherConverted(std::int32_t port, std::int64_t size)
+{
+    const auto p = static_cast<std::size_t>(port);
+    const InputConnection& connection = inputConnections[p];
+    const BaseFilter& source = *connection.source;
+    const std::int32_t sourcePort = connection.sourceOutputPort;
+    if (sourcePort >= source.outputPortCount)
+    {
+        // The source lost that port after the connection was made.
+        throw std::runtime_error("Output port does not exist for this filter");
+    }
+    const SourceBlock block = sourceBlock(source, sourcePort);
+    if (block.typeIndex >= 0)
+    {
+        checkSourceLength(port, block.length, size);
+    }
+    SampleType* destination =
+        prepareArray(inputStorage[p], inputBufferLengths[p], inputHistoryLength, size);
+    inputs[p] = destination;
+    switch (block.typeIndex)
+    {
+    case 0:
+        convertSamples(static_cast<const std::int16_t*>(block.samples), destination, size, 0, 1);
+        break;
+    case 1:
+        convertSamples(static_cast<const std::int32_t*>(block.samples), destination, size, 0, 1);
+        break;
+    case 2:
+        convertSamples(static_cast<const std::int64_t*>(block.samples), destination, size, 0, 1);
+        break;
+    case 3:
+        convertSamples(static_cast<const float*>(block.samples), destination, size, 0, 1);
+        break;
+    case 4:
+        convertSamples(static_cast<const double*>(block.samples), destination, size, 0, 1);
+        break;
+    default:
+        break; // unknown sample type: the array keeps what it held
+    }
+}
+
+template <typename SampleType>
+inline void TypedBaseFilter<SampleType>::prepareAll(std::int64_t size)
 {
     const std::int64_t history = outputHistoryLength;
-    for (std::size_t p = 0; p < outputs.size(); ++p)
+    const std::size_t count = outputs.size();
+    for (std::size_t p = 0; p < count; ++p)
     {
-        std::vector<SampleType>& storage = outputStorage[p];
+        SampleStorage<SampleType>& storage = outputStorage[p];
         // The steady case, a block as long as the last one in an array that holds it: only the
         // history moves, as prepareArray would move it.
         if (size > 0 && outputBufferLengths[p] == size && history >= 0 &&
-            static_cast<std::int64_t>(storage.size()) - history >= size)
+            static_cast<std::int64_t>(storage.size()) - history >= size) [[likely]]
         {
             SampleType* const data = storage.data();
-            for (std::int64_t j = 0; j < history; ++j)
+            if (history == 1)
             {
-                data[j] = data[j + size];
+                data[0] = data[size]; // the one-sample memory of the recursive filters
+            }
+            else if (history > 1)
+            {
+                moveHistory(data, history, size);
             }
             outputs[p] = data + history;
             continue;
         }
-        outputs[p] = prepareArray(storage, outputBufferLengths[p], history, size);
+        prepareOutput(p, size);
     }
 }
 
 template <typename SampleType>
-void TypedBaseFilter<SampleType>::clearOutputs(std::int64_t from, std::int64_t size)
+void TypedBaseFilter<SampleType>::moveHistory(SampleType* data, std::int64_t history,
+                                              std::int64_t size)
 {
-    if (from >= size)
+    // Ascending, as prepareArray moves it: the source index is `size` ahead.
+    for (std::int64_t j = 0; j < history; ++j)
     {
-        return;
+        data[j] = data[j + size];
     }
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::prepareOutput(std::size_t port, std::int64_t size)
+{
+    outputs[port] =
+        prepareArray(outputStorage[port], outputBufferLengths[port], outputHistoryLength, size);
+}
+
+template <typename SampleType>
+void TypedBaseFilter<SampleType>::clearOutputsFrom(std::int64_t from, std::int64_t size)
+{
     for (SampleType* output : outputs)
     {
         std::fill(output + from, output + size, SampleType{});
@@ -271,7 +327,7 @@ TypedBaseFilter<SampleType>::sourceBlock(const BaseFilter& source, std::int32_t 
 }
 
 template <typename SampleType>
-SampleType* TypedBaseFilter<SampleType>::prepareArray(std::vector<SampleType>& storage,
+SampleType* TypedBaseFilter<SampleType>::prepareArray(SampleStorage<SampleType>& storage,
                                                       std::int64_t& lastLength,
                                                       std::int64_t history, std::int64_t size)
 {
@@ -294,7 +350,8 @@ SampleType* TypedBaseFilter<SampleType>::prepareArray(std::vector<SampleType>& s
 
     if (oldSize < needed)
     {
-        std::vector<SampleType> fresh(static_cast<std::size_t>(needed)); // may throw bad_alloc
+        SampleStorage<SampleType> fresh(static_cast<std::size_t>(needed),
+                                        static_cast<std::size_t>(history)); // may throw bad_alloc
         for (std::int64_t j = 0; j < history; ++j)
         {
             fresh[static_cast<std::size_t>(j)] = historyAt(j);

@@ -21,7 +21,18 @@ public:
     static constexpr unsigned kFlushToZero = 0x8000;
     static constexpr unsigned kDenormalsAreZero = 0x0040;
 
-    DenormalGuard() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
+    static constexpr unsigned kMode = kFlushToZero | kDenormalsAreZero;
+
+    // Writing the control register costs far more than reading it: a host that runs its audio
+    // thread in this mode already is left as it is on the way in. The way out always writes,
+    // which also brings back the host's exception flags.
+    DenormalGuard() : saved_(_mm_getcsr())
+    {
+        if ((saved_ & kMode) != kMode)
+        {
+            _mm_setcsr(saved_ | kMode);
+        }
+    }
     ~DenormalGuard() { _mm_setcsr(saved_); }
 #else
     DenormalGuard() = default;

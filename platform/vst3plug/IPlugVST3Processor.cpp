@@ -156,8 +156,13 @@ void IPlugVST3::bindChannels(ProcessData& data, int offset, int frameCount, bool
     for (int32 b = 0; b < hostBuses && k < numOutputChannels_; ++b)
     {
         const AudioBusBuffers& bus = data.outputs[b];
-        const bool active = static_cast<size_t>(b) < outputBuses_.size() &&
-                            outputBuses_[static_cast<size_t>(b)].active.load(std::memory_order_relaxed);
+        // The main bus, the one a block of this plugin always has, without the deque's index
+        // arithmetic.
+        const bool active =
+            b == 0 ? !outputBuses_.empty() &&
+                         outputBuses_.front().active.load(std::memory_order_relaxed)
+                   : static_cast<size_t>(b) < outputBuses_.size() &&
+                         outputBuses_[static_cast<size_t>(b)].active.load(std::memory_order_relaxed);
         Sample** channels = channelsOf<Sample>(bus);
         for (int32 c = 0; c < bus.numChannels && k < numOutputChannels_; ++c, ++k)
             assign(k, active && channels != nullptr ? channels[c] : nullptr);

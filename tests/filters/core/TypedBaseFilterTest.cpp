@@ -50,6 +50,9 @@ const HistoryCase kHistoryCases[] = {
     {"history 3 with blocks of 1", 3, {1, 1, 1, 1, 1}},
     {"blocks shorter than the history reach into the old history", 3, {2, 1, 5, 1, 2, 7}},
     {"shrink then grow past the first size", 2, {64, 3, 128, 1, 200}},
+    {"equal blocks move only the history: one sample", 1, {32, 32, 32, 32}},
+    {"equal blocks move only the history: two samples", 2, {4, 4, 4}},
+    {"equal blocks shorter than the history", 5, {2, 2, 2, 2}},
 };
 
 TEST(TypedBaseFilterHistory, OutputHistoryIsTheEndOfThePreviousBlock)
