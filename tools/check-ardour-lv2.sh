@@ -4,8 +4,10 @@
 # on a mono track fed with a -18 dBFS sine, checks the values it shows and
 # the presets it lists, applies one, saves the session, loads it again and
 # compares (tools/ardour/lv2-session-check.lua). The state Ardour saved must
-# hold the plug-in's 84 bytes for those settings. Everything lives in a
-# throwaway folder used as HOME.
+# hold the plug-in's 84 bytes for those settings, and Ardour's render of a
+# test signal through the track (a bounce with processing) after loading
+# must be its render before saving, bit for bit (read with sox). Everything
+# lives in a throwaway folder used as HOME.
 #
 # Usage: check-ardour-lv2.sh PATH/OrvoVedidizOredevodur.lv2
 # Exit status: 0 all found as expected, 1 something is wrong, 77 no
@@ -36,7 +38,7 @@ export LV2_PATH=$work/lv2:/usr/lib/lv2
 
 session=$work/session
 echo "== $lua $script $session $uri"
-timeout -k 5 60 "$lua" -X "$script" "$session" "$uri" >"$work/log" 2>&1
+timeout -k 5 45 "$lua" -X "$script" "$session" "$uri" >"$work/log" 2>&1
 status=$?
 cat "$work/log"
 echo "== exit status $status"
@@ -55,6 +57,8 @@ expect_line "ok: presets: Parallel Compression, Serial Compression"
 expect_line "ok: a new instance shows preset 0: Power 10, Attack 10, Release 10, Threshold 0, Slope 2, Softness 0, Color 0, Quality 0.01, Makeup Gain 0, Dry/Wet 1"
 expect_line "ok: Threshold reads -30 after loading"
 expect_line "ok: the loaded session sounds as the saved one"
+expect_line "ok: Ardour rendered before-saving, 72000 samples"
+expect_line "ok: Ardour rendered after-loading, 72000 samples"
 
 # The state Ardour keeps for the plug-in: the chunk of Parallel Compression
 # with Threshold -30 and Makeup Gain 6, byte for byte.
@@ -69,6 +73,39 @@ if [ -n "$state" ]; then
     || fail "the saved state holds $saved, not $expected"
 else
   fail "no saved plug-in state under $session/plugins"
+fi
+
+# The renders before saving and after loading: the test signal through the
+# plug-in, bounced by Ardour. The same sound, sample for sample (the files'
+# headers carry their own dates, so the 32-bit float samples are compared).
+render_file() { sed -n "s/^render $1: //p" "$work/log" | tail -n 1; }
+samples() { sox -V1 "$1" -t f32 "$2" 2>&1; }
+test_signal=$(sed -n 's/^test signal: //p' "$work/log" | tail -n 1)
+before=$(render_file before-saving)
+after=$(render_file after-loading)
+if ! command -v sox >/dev/null; then
+  fail "no sox to read the renders"
+elif [ -f "$test_signal" ] && [ -f "$before" ] && [ -f "$after" ]; then
+  samples "$test_signal" "$work/in.f32"; samples "$before" "$work/before.f32"; samples "$after" "$work/after.f32"
+  count=$(($(stat -c %s "$work/before.f32") / 4))
+  if [ "$count" -eq 72000 ] && cmp -s "$work/before.f32" "$work/after.f32"; then
+    echo "found: the render after loading is the render before saving, all $count samples bit for bit"
+  else
+    fail "the render after loading ($count samples) differs from the one before saving in $(cmp -l "$work/before.f32" "$work/after.f32" 2>/dev/null | wc -l) byte(s)"
+  fi
+  # Not the test signal passed through: the plug-in is in the path. The
+  # render is its 1 s plus 0.5 s, so the first second is compared.
+  head -c $((48000 * 4)) "$work/before.f32" >"$work/before-1s.f32"
+  cmp -s "$work/in.f32" "$work/before-1s.f32" \
+    && fail "the render is the test signal unchanged" \
+    || echo "found: the render is not the test signal unchanged"
+  peak=$(sox -V1 "$before" -n stats 2>&1 | sed -n 's/^Pk lev dB *//p')
+  case $peak in
+    ""|-inf) fail "the render is silent (peak ${peak:-unknown})" ;;
+    *) echo "found: the render peaks at $peak dBFS" ;;
+  esac
+else
+  fail "no renders of the test signal (test signal '$test_signal', before '$before', after '$after')"
 fi
 
 if [ "$failures" -ne 0 ]; then

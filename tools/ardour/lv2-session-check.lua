@@ -2,7 +2,9 @@
 -- the LV2 plug-in on a mono track of a new session on the Dummy engine, fed
 -- with the engine's -18 dBFS sine. Checks that Ardour lists it, shows factory
 -- preset 0's values, lists both presets and applies one, then saves the
--- session, loads it again and checks that it sounds the same. Prints
+-- session, loads it again and checks that it sounds the same. Before saving
+-- and after loading it renders one test signal through the track (a bounce
+-- with processing) for the shell script to compare. Prints
 -- "ok: ..." per fact found, "FAIL: ..." per fact not found, and
 -- "session check done" when it got to the end.
 --
@@ -55,6 +57,51 @@ local function settled_peak(track)
   return track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)
 end
 
+-- The test signal of the renders: one second of white noise at -12 dBFS,
+-- bounced by Ardour from its own ACE Noise generator on a track of its own.
+-- The region is a file of the session from then on, the same for every
+-- render; its fades are off, so the track plays the file's samples as they
+-- are.
+local render_length = 72000 -- 1.5 s at 48 kHz: the noise, then 0.5 s of release
+local function make_test_region(session)
+  local source = session:new_audio_track(1, 1, nil, 1, "Noise", ARDOUR.PresentationInfo.max_order,
+                                         ARDOUR.TrackMode.Normal, true):front()
+  if not source then return nil end
+  local noise = ARDOUR.LuaAPI.new_luaproc(session, "ACE Noise")
+  if noise:isnil() or source:add_processor_by_index(noise, 0, nil, true) ~= 0 then return nil end
+  ARDOUR.LuaAPI.set_processor_param(noise, 0, -12)
+  source:input():disconnect_all(nil)
+  local region = source:bounce_range(0, 48000, ARDOUR.InterThreadInfo(), source:main_outs(), false, "noise-in")
+  -- The generator track has done its part: no live noise in the session.
+  source:set_active(false, nil)
+  if region:isnil() then return nil end
+  local audio = region:to_audioregion()
+  audio:set_fade_in_active(false)
+  audio:set_fade_out_active(false)
+  return region
+end
+
+-- Renders the track through its processors, the plug-in among them, into a
+-- new file of the session, the way Ardour bounces with processing, and
+-- prints the file's path for the shell script to compare. A bounce runs the
+-- plug-in on from wherever the live signal left it, so the track's input is
+-- cut first and the plug-in deactivated and activated again (LV2 activate
+-- resets it); the engine then feeds it silence. Its output takes a moment
+-- after the activation to become the same from one activation to the next
+-- (50 ms was not always enough here, 100 ms was, on two busy cores too):
+-- the bounce waits a second.
+local function render(track, processor, name)
+  track:input():disconnect_all(nil)
+  processor:deactivate()
+  processor:activate()
+  ARDOUR.LuaAPI.wait_for_process_callback(4, 2000)
+  sleep(1)
+  local region = track:bounce_range(0, render_length, ARDOUR.InterThreadInfo(), track:main_outs(), false, name)
+  if region:isnil() then fail("Ardour did not render " .. name) return end
+  check(region:length():samples() == render_length, string.format("Ardour rendered %s, %d samples", name, render_length))
+  print(string.format("render %s: %s", name, region:source(0):to_filesource():path()))
+end
+
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 if not backend or backend:isnil() then fail("no Dummy audio backend") finish() return end
 backend:set_device_name("Sine Wave")
@@ -81,6 +128,10 @@ if not track then fail("no mono audio track") finish() return end
 track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
 track:input():audio(0):disconnect_all()
 track:input():audio(0):connect("system:capture_1")
+local test_region = make_test_region(session)
+if not test_region then fail("no test signal bounced from ACE Noise") finish() return end
+track:playlist():add_region(test_region, Temporal.timepos_t(0), 1, false, 0, 0, false)
+print("test signal: " .. test_region:source(0):to_filesource():path())
 
 local processor = ARDOUR.LuaAPI.new_plugin(session, uri, ARDOUR.PluginType.LV2, "")
 if processor:isnil() then fail("new_plugin could not instantiate " .. uri) finish() return end
@@ -123,6 +174,7 @@ local before = settled_peak(track)
 print(string.format("peak before saving: %.3f dBFS", before))
 check(before < -18 + 6 - 1, "the sine is compressed above the threshold")
 session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+render(track, processor, "before-saving")
 check(session:save_state("", false, false, false, false, false) == 0, "the session is saved")
 close_session()
 
@@ -147,4 +199,5 @@ print(string.format("peak after loading: %.3f dBFS", after))
 -- by the shell script.
 check(near(after, before, 0.2), "the loaded session sounds as the saved one (peak within 0.2 dB)")
 session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+render(reloaded_track, reloaded, "after-loading")
 finish()
