@@ -43,6 +43,7 @@ status=$?
 cat "$work/log"
 echo "== exit status $status"
 
+. "$(dirname "$script")/compare-renders.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_line() {
@@ -75,38 +76,8 @@ else
   fail "no saved plug-in state under $session/plugins"
 fi
 
-# The renders before saving and after loading: the test signal through the
-# plug-in, bounced by Ardour. The same sound, sample for sample (the files'
-# headers carry their own dates, so the 32-bit float samples are compared).
-render_file() { sed -n "s/^render $1: //p" "$work/log" | tail -n 1; }
-samples() { sox -V1 "$1" -t f32 "$2" 2>&1; }
-test_signal=$(sed -n 's/^test signal: //p' "$work/log" | tail -n 1)
-before=$(render_file before-saving)
-after=$(render_file after-loading)
-if ! command -v sox >/dev/null; then
-  fail "no sox to read the renders"
-elif [ -f "$test_signal" ] && [ -f "$before" ] && [ -f "$after" ]; then
-  samples "$test_signal" "$work/in.f32"; samples "$before" "$work/before.f32"; samples "$after" "$work/after.f32"
-  count=$(($(stat -c %s "$work/before.f32") / 4))
-  if [ "$count" -eq 72000 ] && cmp -s "$work/before.f32" "$work/after.f32"; then
-    echo "found: the render after loading is the render before saving, all $count samples bit for bit"
-  else
-    fail "the render after loading ($count samples) differs from the one before saving in $(cmp -l "$work/before.f32" "$work/after.f32" 2>/dev/null | wc -l) byte(s)"
-  fi
-  # Not the test signal passed through: the plug-in is in the path. The
-  # render is its 1 s plus 0.5 s, so the first second is compared.
-  head -c $((48000 * 4)) "$work/before.f32" >"$work/before-1s.f32"
-  cmp -s "$work/in.f32" "$work/before-1s.f32" \
-    && fail "the render is the test signal unchanged" \
-    || echo "found: the render is not the test signal unchanged"
-  peak=$(sox -V1 "$before" -n stats 2>&1 | sed -n 's/^Pk lev dB *//p')
-  case $peak in
-    ""|-inf) fail "the render is silent (peak ${peak:-unknown})" ;;
-    *) echo "found: the render peaks at $peak dBFS" ;;
-  esac
-else
-  fail "no renders of the test signal (test signal '$test_signal', before '$before', after '$after')"
-fi
+# Ardour's renders before saving and after loading, the same bit for bit.
+compare_renders "$work/log" "$work"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -57,49 +57,14 @@ local function settled_peak(track)
   return track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)
 end
 
--- The test signal of the renders: one second of white noise at -12 dBFS,
--- bounced by Ardour from its own ACE Noise generator on a track of its own.
--- The region is a file of the session from then on, the same for every
--- render; its fades are off, so the track plays the file's samples as they
--- are.
-local render_length = 72000 -- 1.5 s at 48 kHz: the noise, then 0.5 s of release
-local function make_test_region(session)
-  local source = session:new_audio_track(1, 1, nil, 1, "Noise", ARDOUR.PresentationInfo.max_order,
-                                         ARDOUR.TrackMode.Normal, true):front()
-  if not source then return nil end
-  local noise = ARDOUR.LuaAPI.new_luaproc(session, "ACE Noise")
-  if noise:isnil() or source:add_processor_by_index(noise, 0, nil, true) ~= 0 then return nil end
-  ARDOUR.LuaAPI.set_processor_param(noise, 0, -12)
-  source:input():disconnect_all(nil)
-  local region = source:bounce_range(0, 48000, ARDOUR.InterThreadInfo(), source:main_outs(), false, "noise-in")
-  -- The generator track has done its part: no live noise in the session.
-  source:set_active(false, nil)
-  if region:isnil() then return nil end
-  local audio = region:to_audioregion()
-  audio:set_fade_in_active(false)
-  audio:set_fade_out_active(false)
-  return region
-end
-
--- Renders the track through its processors, the plug-in among them, into a
--- new file of the session, the way Ardour bounces with processing, and
--- prints the file's path for the shell script to compare. A bounce runs the
--- plug-in on from wherever the live signal left it, so the track's input is
--- cut first and the plug-in deactivated and activated again (LV2 activate
--- resets it); the engine then feeds it silence. Its output takes a moment
--- after the activation to become the same from one activation to the next
--- (50 ms was not always enough here, 100 ms was, on two busy cores too):
--- the bounce waits a second.
+-- The renders, from render.lua beside this script.
+local here = debug.getinfo(1, "S").source:sub(2):match("^(.*/)") or "./"
+local renders = dofile(here .. "render.lua")
 local function render(track, processor, name)
-  track:input():disconnect_all(nil)
-  processor:deactivate()
-  processor:activate()
-  ARDOUR.LuaAPI.wait_for_process_callback(4, 2000)
-  sleep(1)
-  local region = track:bounce_range(0, render_length, ARDOUR.InterThreadInfo(), track:main_outs(), false, name)
-  if region:isnil() then fail("Ardour did not render " .. name) return end
-  check(region:length():samples() == render_length, string.format("Ardour rendered %s, %d samples", name, render_length))
-  print(string.format("render %s: %s", name, region:source(0):to_filesource():path()))
+  local region = renders.render(track, processor, name)
+  if not region then fail("Ardour did not render " .. name) return end
+  check(region:length():samples() == renders.length, string.format("Ardour rendered %s, %d samples", name, renders.length))
+  print(string.format("render %s: %s", name, renders.path(region)))
 end
 
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
@@ -128,10 +93,11 @@ if not track then fail("no mono audio track") finish() return end
 track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
 track:input():audio(0):disconnect_all()
 track:input():audio(0):connect("system:capture_1")
-local test_region = make_test_region(session)
-if not test_region then fail("no test signal bounced from ACE Noise") finish() return end
+-- Ardour's renders before saving and after loading play this on the track.
+local test_region, why = renders.test_region(session)
+if not test_region then fail(why) finish() return end
 track:playlist():add_region(test_region, Temporal.timepos_t(0), 1, false, 0, 0, false)
-print("test signal: " .. test_region:source(0):to_filesource():path())
+print("test signal: " .. renders.path(test_region))
 
 local processor = ARDOUR.LuaAPI.new_plugin(session, uri, ARDOUR.PluginType.LV2, "")
 if processor:isnil() then fail("new_plugin could not instantiate " .. uri) finish() return end
