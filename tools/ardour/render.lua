@@ -34,21 +34,26 @@ function M.path(region) return region:source(0):to_filesource():path() end
 
 -- Renders M.length samples of the track from the session's start through
 -- its processors, the plug-in among them, into a new file of the session,
--- the way Ardour bounces with processing. Returns the region, or nil.
+-- the way Ardour bounces with processing. Returns the region, or nil and
+-- what went wrong.
 -- A bounce runs the plug-in on from wherever the live signal left it, so
 -- the track's input is cut first and the plug-in deactivated and activated
--- again, which resets it; the engine then feeds it silence. Its output
--- takes a moment after the activation to become the same from one
--- activation to the next (50 ms was not always enough here, 100 ms was, on
--- two busy cores too): the bounce waits a second.
+-- again, which resets it; the engine then feeds it silence. What it renders
+-- next is the same from one activation to the next only once it has had
+-- some silence after the activation: 8 engine cycles of 1024 samples were
+-- enough here, 2 and 4 were not, on idle and on busy cores alike. The
+-- bounce waits for 48 cycles, a second at 48 kHz.
+M.settle_cycles = 48
 function M.render(track, processor, name)
   track:input():disconnect_all(nil)
   processor:deactivate()
   processor:activate()
-  ARDOUR.LuaAPI.wait_for_process_callback(4, 2000)
-  sleep(1)
+  if not ARDOUR.LuaAPI.wait_for_process_callback(M.settle_cycles, 20000) then
+    return nil, string.format("the engine ran fewer than %d cycles in 20 s before the render %s",
+                              M.settle_cycles, name)
+  end
   local region = track:bounce_range(0, M.length, ARDOUR.InterThreadInfo(), track:main_outs(), false, name)
-  if region:isnil() then return nil end
+  if region:isnil() then return nil, "Ardour did not render " .. name end
   return region
 end
 

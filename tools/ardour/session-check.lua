@@ -55,8 +55,8 @@ end
 local here = debug.getinfo(1, "S").source:sub(2):match("^(.*/)") or "./"
 local renders = dofile(here .. "render.lua")
 local function render(track, processor, name)
-  local region = renders.render(track, processor, name)
-  if not region then fail("Ardour did not render " .. name) return end
+  local region, why = renders.render(track, processor, name)
+  if not region then fail(why) return end
   check(region:length():samples() == renders.length, string.format("Ardour rendered %s, %d samples", name, renders.length))
   print(string.format("render %s: %s", name, renders.path(region)))
 end
