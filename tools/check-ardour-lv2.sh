@@ -4,8 +4,10 @@
 # on a mono track fed with a -18 dBFS sine, checks the values it shows and
 # the presets it lists, applies one, saves the session, loads it again and
 # compares (tools/ardour/lv2-session-check.lua). The state Ardour saved must
-# hold the plug-in's 84 bytes for those settings. Everything lives in a
-# throwaway folder used as HOME.
+# hold the plug-in's 84 bytes for those settings, and Ardour's render of a
+# test signal through the track (a bounce with processing) after loading
+# must be its render before saving, bit for bit (read with sox). Everything
+# lives in a throwaway folder used as HOME.
 #
 # Usage: check-ardour-lv2.sh PATH/OrvoVedidizOredevodur.lv2
 # Exit status: 0 all found as expected, 1 something is wrong, 77 no
@@ -36,11 +38,12 @@ export LV2_PATH=$work/lv2:/usr/lib/lv2
 
 session=$work/session
 echo "== $lua $script $session $uri"
-timeout -k 5 60 "$lua" -X "$script" "$session" "$uri" >"$work/log" 2>&1
+timeout -k 5 45 "$lua" -X "$script" "$session" "$uri" >"$work/log" 2>&1
 status=$?
 cat "$work/log"
 echo "== exit status $status"
 
+. "$(dirname "$script")/compare-renders.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_line() {
@@ -55,6 +58,8 @@ expect_line "ok: presets: Parallel Compression, Serial Compression"
 expect_line "ok: a new instance shows preset 0: Power 10, Attack 10, Release 10, Threshold 0, Slope 2, Softness 0, Color 0, Quality 0.01, Makeup Gain 0, Dry/Wet 1"
 expect_line "ok: Threshold reads -30 after loading"
 expect_line "ok: the loaded session sounds as the saved one"
+expect_line "ok: Ardour rendered before-saving, 72000 samples"
+expect_line "ok: Ardour rendered after-loading, 72000 samples"
 
 # The state Ardour keeps for the plug-in: the chunk of Parallel Compression
 # with Threshold -30 and Makeup Gain 6, byte for byte.
@@ -70,6 +75,9 @@ if [ -n "$state" ]; then
 else
   fail "no saved plug-in state under $session/plugins"
 fi
+
+# Ardour's renders before saving and after loading, the same bit for bit.
+compare_renders "$work/log" "$work"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

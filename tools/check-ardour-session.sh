@@ -7,7 +7,9 @@
 # factory presets and loads "Parallel Compression" through its preset API
 # (shown and heard), then saves, closes and reloads the session and checks
 # that it shows and sounds the same (tools/ardour/session-check.lua).
-# Everything lives in a throwaway folder used as HOME.
+# Ardour's render of a test signal through the track (a bounce with
+# processing) after the reload must be its render before saving, bit for
+# bit (read with sox). Everything lives in a throwaway folder used as HOME.
 #
 # Usage: check-ardour-session.sh PATH/OrvoVedidizOredevodur.vst3
 # Exit status: 0 all found as expected, 1 something is wrong, 77 no
@@ -62,6 +64,7 @@ status=$?
 cat "$work/log"
 echo "== exit status $status"
 
+. "$(dirname "$script")/compare-renders.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_line() {
@@ -87,6 +90,8 @@ expect_line "ok: the parallel preset mixes the dry sine into the compressed one"
 expect_line "ok: Ardour's own preset brings Threshold back to -30 dB"
 expect_line "ok: the reloaded session shows every control as saved"
 expect_line "ok: the reloaded session sounds as before"
+expect_line "ok: Ardour rendered before-saving, 72000 samples"
+expect_line "ok: Ardour rendered after-loading, 72000 samples"
 
 # The saved session names the plug-in, with the Threshold it was given.
 state=$session/orvo-check.ardour
@@ -100,6 +105,9 @@ if [ -f "$state" ]; then
 else
   fail "no saved session file $state"
 fi
+
+# Ardour's renders before saving and after loading, the same bit for bit.
+compare_renders "$work/log" "$work"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -2,7 +2,9 @@
 -- the LV2 plug-in on a mono track of a new session on the Dummy engine, fed
 -- with the engine's -18 dBFS sine. Checks that Ardour lists it, shows factory
 -- preset 0's values, lists both presets and applies one, then saves the
--- session, loads it again and checks that it sounds the same. Prints
+-- session, loads it again and checks that it sounds the same. Before saving
+-- and after loading it renders one test signal through the track (a bounce
+-- with processing) for the shell script to compare. Prints
 -- "ok: ..." per fact found, "FAIL: ..." per fact not found, and
 -- "session check done" when it got to the end.
 --
@@ -55,6 +57,16 @@ local function settled_peak(track)
   return track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)
 end
 
+-- The renders, from render.lua beside this script.
+local here = debug.getinfo(1, "S").source:sub(2):match("^(.*/)") or "./"
+local renders = dofile(here .. "render.lua")
+local function render(track, processor, name)
+  local region, why = renders.render(track, processor, name)
+  if not region then fail(why) return end
+  check(region:length():samples() == renders.length, string.format("Ardour rendered %s, %d samples", name, renders.length))
+  print(string.format("render %s: %s", name, renders.path(region)))
+end
+
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 if not backend or backend:isnil() then fail("no Dummy audio backend") finish() return end
 backend:set_device_name("Sine Wave")
@@ -81,6 +93,11 @@ if not track then fail("no mono audio track") finish() return end
 track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
 track:input():audio(0):disconnect_all()
 track:input():audio(0):connect("system:capture_1")
+-- Ardour's renders before saving and after loading play this on the track.
+local test_region, why = renders.test_region(session)
+if not test_region then fail(why) finish() return end
+track:playlist():add_region(test_region, Temporal.timepos_t(0), 1, false, 0, 0, false)
+print("test signal: " .. renders.path(test_region))
 
 local processor = ARDOUR.LuaAPI.new_plugin(session, uri, ARDOUR.PluginType.LV2, "")
 if processor:isnil() then fail("new_plugin could not instantiate " .. uri) finish() return end
@@ -123,6 +140,7 @@ local before = settled_peak(track)
 print(string.format("peak before saving: %.3f dBFS", before))
 check(before < -18 + 6 - 1, "the sine is compressed above the threshold")
 session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+render(track, processor, "before-saving")
 check(session:save_state("", false, false, false, false, false) == 0, "the session is saved")
 close_session()
 
@@ -147,4 +165,5 @@ print(string.format("peak after loading: %.3f dBFS", after))
 -- by the shell script.
 check(near(after, before, 0.2), "the loaded session sounds as the saved one (peak within 0.2 dB)")
 session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+render(reloaded_track, reloaded, "after-loading")
 finish()

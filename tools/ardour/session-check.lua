@@ -1,6 +1,9 @@
 -- Run by check-ardour-session.sh in ardour-lua (Ardour's headless session
 -- tool): a new session on the Dummy engine, a mono track fed with the
--- engine's -18 dBFS sine, our plug-in on it, the transport rolling. Prints
+-- engine's -18 dBFS sine, our plug-in on it, the transport rolling; the
+-- session saved and loaded again. Before saving and after loading it renders
+-- one test signal through the track (a bounce with processing) for the shell
+-- script to compare. Prints
 -- "ok: ..." per fact found, "FAIL: ..." per fact not found, and
 -- "session check done" when it got to the end.
 --
@@ -47,6 +50,17 @@ local function settled_peak(track)
   return track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)
 end
 
+-- Ardour's renders of a test signal through the track, from render.lua
+-- beside this script; the shell script compares them.
+local here = debug.getinfo(1, "S").source:sub(2):match("^(.*/)") or "./"
+local renders = dofile(here .. "render.lua")
+local function render(track, processor, name)
+  local region, why = renders.render(track, processor, name)
+  if not region then fail(why) return end
+  check(region:length():samples() == renders.length, string.format("Ardour rendered %s, %d samples", name, renders.length))
+  print(string.format("render %s: %s", name, renders.path(region)))
+end
+
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 if not backend or backend:isnil() then fail("no Dummy audio backend") finish() return end
 -- The Dummy engine's capture ports then carry a -18 dBFS sine.
@@ -71,6 +85,11 @@ track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput, PBD.Grou
 track:input():audio(0):disconnect_all()
 track:input():audio(0):connect("system:capture_1")
 check(track:input():audio(0):connected_to("system:capture_1"), "the track's input takes system:capture_1")
+-- Ardour's renders before saving and after loading play this on the track.
+local test_region, why = renders.test_region(session)
+if not test_region then fail(why) finish() return end
+track:playlist():add_region(test_region, Temporal.timepos_t(0), 1, false, 0, 0, false)
+print("test signal: " .. renders.path(test_region))
 
 local processor = ARDOUR.LuaAPI.new_plugin(session, plugin_name, ARDOUR.PluginType.VST3, "")
 if processor:isnil() then fail("new_plugin could not instantiate " .. plugin_name) finish() return end
@@ -186,6 +205,9 @@ for i = 0, plugin:parameter_count() - 1 do
 end
 
 session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+render(track, processor, "before-saving")
+-- The render cut the input; the reloaded session is to hear the sine again.
+track:input():audio(0):connect("system:capture_1")
 check(session:save_state("", false, false, false, false, false) == 0, "the session is saved")
 close_session()
 
@@ -211,4 +233,5 @@ print(string.format("peak after the reload: %.2f dBFS", reloaded_peak))
 -- machine; any other setting (preset 0's full wet signal, say) is 2 dB away.
 check(near(reloaded_peak, parallel_peak, 0.3), "the reloaded session sounds as before")
 reloaded:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+render(track2:to_track(), processor2, "after-loading")
 finish()
