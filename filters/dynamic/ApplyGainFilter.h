@@ -1,8 +1,10 @@
 #pragma once
 
+#include "filters/core/BlockMath.h"
 #include "filters/core/TypedBaseFilter.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Orvo {
 
@@ -35,9 +37,16 @@ void ApplyGainFilter<SampleType>::computeBlock(std::int64_t size)
         const SampleType* __restrict gain = this->inputs[static_cast<std::size_t>(2 * c)];
         const SampleType* __restrict signal = this->inputs[static_cast<std::size_t>(2 * c + 1)];
         SampleType* __restrict y = this->outputs[static_cast<std::size_t>(c)];
-        for (std::int64_t n = 0; n < readable; ++n)
+        if constexpr (std::is_same_v<SampleType, double>)
         {
-            y[n] = gain[n] * signal[n];
+            BlockMath::multiply(gain, signal, y, readable);
+        }
+        else
+        {
+            for (std::int64_t n = 0; n < readable; ++n)
+            {
+                y[n] = gain[n] * signal[n];
+            }
         }
     }
     this->clearOutputs(readable, size);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "filters/core/BlockMath.h"
 #include "filters/core/TypedBaseFilter.h"
 
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Orvo {
 
@@ -55,9 +57,16 @@ void DryWetFilter<SampleType>::computeBlock(std::int64_t size)
         const SampleType* __restrict dry = this->inputs[static_cast<std::size_t>(2 * c + 1)];
         SampleType* __restrict y = this->outputs[static_cast<std::size_t>(c)];
         // Two products and one sum; not dry + w * (wet - dry), which can differ in the last bit.
-        for (std::int64_t n = 0; n < readable; ++n)
+        if constexpr (std::is_same_v<SampleType, double>)
         {
-            y[n] = w * wet[n] + d * dry[n];
+            BlockMath::mix(w, wet, d, dry, y, readable);
+        }
+        else
+        {
+            for (std::int64_t n = 0; n < readable; ++n)
+            {
+                y[n] = w * wet[n] + d * dry[n];
+            }
         }
     }
     this->clearOutputs(readable, size);

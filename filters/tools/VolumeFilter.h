@@ -1,9 +1,11 @@
 #pragma once
 
+#include "filters/core/BlockMath.h"
 #include "filters/core/TypedBaseFilter.h"
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace Orvo {
 
@@ -49,9 +51,16 @@ void VolumeFilter<SampleType>::computeBlock(std::int64_t size)
     {
         const SampleType* __restrict x = this->inputs[static_cast<std::size_t>(c)];
         SampleType* __restrict y = this->outputs[static_cast<std::size_t>(c)];
-        for (std::int64_t n = 0; n < readable; ++n)
+        if constexpr (std::is_same_v<SampleType, double>)
         {
-            y[n] = x[n] * factor;
+            BlockMath::scale(x, factor, y, readable);
+        }
+        else
+        {
+            for (std::int64_t n = 0; n < readable; ++n)
+            {
+                y[n] = x[n] * factor;
+            }
         }
     }
     this->clearOutputs(readable, size);

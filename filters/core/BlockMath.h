@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Orvo::BlockMath {
+
+// The element-wise block loops of the double filters, out of line so that on x86-64 ELF
+// targets (Linux) the same loop also comes as an AVX2 clone chosen at load time by the CPU.
+// Each output element is formed by the same operations in the same order at any vector width,
+// and no multiply-add is formed (-ffp-contract=off, and the AVX2 clones do not enable FMA),
+// so every width gives the same bits. The arrays must not overlap, except y with itself.
+// audio thread
+
+// y[n] = gain[n] * signal[n]
+void multiply(const double* gain, const double* signal, double* y, std::int64_t count);
+// y[n] = x[n] * factor
+void scale(const double* x, double factor, double* y, std::int64_t count);
+// y[n] = w * wet[n] + d * dry[n]
+void mix(double w, const double* wet, double d, const double* dry, double* y,
+         std::int64_t count);
+
+} // namespace Orvo::BlockMath
