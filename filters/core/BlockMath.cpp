@@ -1,10 +1,19 @@
 #include "filters/core/BlockMath.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ORVO_BLOCK_MATH_SSE2 1
+#else
+#define ORVO_BLOCK_MATH_SSE2 0
+#endif
+
 // ifunc-based clones exist only on ELF; MinGW (PE) and other targets get the plain loops.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
 #define ORVO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define ORVO_VECTOR_VERSIONS 1
 #else
 #define ORVO_VECTOR_CLONES
+#define ORVO_VECTOR_VERSIONS 0
 #endif
 
 namespace Orvo::BlockMath {
@@ -36,6 +45,89 @@ void mix(double w, const double* __restrict wet, double d, const double* __restr
     {
         y[n] = w * wet[n] + d * dry[n];
     }
+}
+
+namespace {
+
+// One sample of lookup, without a branch. The cast only ever sees a value inside (-1, entries).
+[[gnu::always_inline]] inline double lookupOne(double x, double inverse, double resolution,
+                                               double entries, std::int32_t last,
+                                               const double* __restrict table)
+{
+    const double p = (inverse * x) * resolution;
+    const bool inside = (p > -1.0) & (p < entries);
+    const double safe = inside ? p : 0.0;
+    const auto truncated = static_cast<std::int32_t>(safe);
+    return table[inside ? truncated : last];
+}
+
+// Two samples at a time with SSE2: the same products and comparisons, the truncation of
+// cvttpd2dq (toward zero, as the cast), and the last entry selected by mask wherever the
+// comparisons fail.
+[[gnu::always_inline]] inline void lookupSse2(const double* __restrict x, double inverse,
+                                              double resolution, double entries,
+                                              std::int32_t last, const double* __restrict table,
+                                              double* __restrict y, std::int64_t count)
+{
+    std::int64_t n = 0;
+#if ORVO_BLOCK_MATH_SSE2
+    const __m128d inverse2 = _mm_set1_pd(inverse);
+    const __m128d resolution2 = _mm_set1_pd(resolution);
+    const __m128d minusOne = _mm_set1_pd(-1.0);
+    const __m128d entries2 = _mm_set1_pd(entries);
+    const __m128i last2 = _mm_set1_epi32(last);
+    for (; n + 2 <= count; n += 2)
+    {
+        const __m128d p = _mm_mul_pd(_mm_mul_pd(inverse2, _mm_loadu_pd(x + n)), resolution2);
+        const __m128d inside = _mm_and_pd(_mm_cmpgt_pd(p, minusOne), _mm_cmplt_pd(p, entries2));
+        // The 64-bit lane masks as 32-bit ones in lanes 0 and 1, beside the truncations.
+        const __m128i mask = _mm_shuffle_epi32(_mm_castpd_si128(inside), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128i positions = _mm_or_si128(_mm_and_si128(mask, _mm_cvttpd_epi32(p)),
+                                               _mm_andnot_si128(mask, last2));
+        const std::int32_t first = _mm_cvtsi128_si32(positions);
+        const std::int32_t second =
+            _mm_cvtsi128_si32(_mm_shuffle_epi32(positions, _MM_SHUFFLE(1, 1, 1, 1)));
+        y[n] = table[first];
+        y[n + 1] = table[second];
+    }
+#endif
+    for (; n < count; ++n)
+    {
+        y[n] = lookupOne(x[n], inverse, resolution, entries, last, table);
+    }
+}
+
+#if ORVO_VECTOR_VERSIONS
+__attribute__((target("default")))
+#endif
+void lookupBlock(const double* __restrict x, double inverse, double resolution, double entries,
+            std::int32_t last, const double* __restrict table, double* __restrict y,
+            std::int64_t count)
+{
+    lookupSse2(x, inverse, resolution, entries, last, table, y, count);
+}
+
+#if ORVO_VECTOR_VERSIONS
+// The vectorizer's version: eight samples per pass, with the loads of the entries one by one.
+__attribute__((target("avx2")))
+void lookupBlock(const double* __restrict x, double inverse, double resolution, double entries,
+            std::int32_t last, const double* __restrict table, double* __restrict y,
+            std::int64_t count)
+{
+    for (std::int64_t n = 0; n < count; ++n)
+    {
+        y[n] = lookupOne(x[n], inverse, resolution, entries, last, table);
+    }
+}
+#endif
+
+} // namespace
+
+// The versions above are chosen here, where the dispatcher sees them all.
+void lookup(const double* x, double inverse, double resolution, double entries,
+            std::int32_t last, const double* table, double* y, std::int64_t count)
+{
+    lookupBlock(x, inverse, resolution, entries, last, table, y, count);
 }
 
 } // namespace Orvo::BlockMath

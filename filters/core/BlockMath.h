@@ -19,4 +19,10 @@ void scale(const double* x, double factor, double* y, std::int64_t count);
 void mix(double w, const double* wet, double d, const double* dry, double* y,
          std::int64_t count);
 
+// Table lookup of the gain computer: with p = (inverse * x[n]) * resolution,
+// y[n] = table[p truncated toward zero] for -1 < p < entries, and table[last] otherwise
+// (NaN included). The table has at least entries elements, entries - 1 <= last < entries.
+void lookup(const double* x, double inverse, double resolution, double entries,
+            std::int32_t last, const double* table, double* y, std::int64_t count);
+
 } // namespace Orvo::BlockMath

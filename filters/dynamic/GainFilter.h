@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filters/core/BlockMath.h"
 #include "filters/core/TypedBaseFilter.h"
 #include "filters/dynamic/GainFilterWorker.h"
 #include "platform/sync/AddressWait.h"
@@ -10,13 +11,6 @@
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ORVO_GAIN_TABLE_SSE2 1
-#else
-#define ORVO_GAIN_TABLE_SSE2 0
-#endif
 
 namespace Orvo {
 
@@ -309,36 +303,11 @@ void GainFilter<SampleType>::computeBlock(std::int64_t size)
         const double entries = static_cast<double>(tableSize);
         const auto last = static_cast<std::int32_t>(tableSize - 1);
         std::int64_t n = 0;
-#if ORVO_GAIN_TABLE_SSE2
         if constexpr (std::is_same_v<SampleType, double>)
         {
-            // Two samples at a time, without branches: the same products and comparisons as
-            // below, the truncation of cvttpd2dq (toward zero, as the cast), and the last entry
-            // selected by mask wherever the comparisons fail.
-            const __m128d inverse2 = _mm_set1_pd(inverse);
-            const __m128d resolution2 = _mm_set1_pd(resolution);
-            const __m128d minusOne = _mm_set1_pd(-1.0);
-            const __m128d entries2 = _mm_set1_pd(entries);
-            const __m128i last2 = _mm_set1_epi32(last);
-            for (; n + 2 <= readable; n += 2)
-            {
-                const __m128d p = _mm_mul_pd(_mm_mul_pd(inverse2, _mm_loadu_pd(x + n)),
-                                             resolution2);
-                const __m128d inside =
-                    _mm_and_pd(_mm_cmpgt_pd(p, minusOne), _mm_cmplt_pd(p, entries2));
-                // The 64-bit lane masks as 32-bit ones in lanes 0 and 1, beside the truncations.
-                const __m128i mask =
-                    _mm_shuffle_epi32(_mm_castpd_si128(inside), _MM_SHUFFLE(2, 0, 2, 0));
-                const __m128i positions = _mm_or_si128(_mm_and_si128(mask, _mm_cvttpd_epi32(p)),
-                                                       _mm_andnot_si128(mask, last2));
-                const std::int32_t first = _mm_cvtsi128_si32(positions);
-                const std::int32_t second =
-                    _mm_cvtsi128_si32(_mm_shuffle_epi32(positions, _MM_SHUFFLE(1, 1, 1, 1)));
-                y[n] = table[first];
-                y[n + 1] = table[second];
-            }
+            BlockMath::lookup(x, inverse, resolution, entries, last, table, y, readable);
+            continue;
         }
-#endif
         for (; n < readable; ++n)
         {
             const double p = static_cast<double>(inverse * x[n]) * resolution;
