@@ -130,4 +130,10 @@ void lookup(const double* x, double inverse, double resolution, double entries,
     lookupBlock(x, inverse, resolution, entries, last, table, y, count);
 }
 
+void Detail::lookupPortable(const double* x, double inverse, double resolution, double entries,
+                            std::int32_t last, const double* table, double* y, std::int64_t count)
+{
+    lookupSse2(x, inverse, resolution, entries, last, table, y, count);
+}
+
 } // namespace Orvo::BlockMath

@@ -25,4 +25,11 @@ void mix(double w, const double* wet, double d, const double* dry, double* y,
 void lookup(const double* x, double inverse, double resolution, double entries,
             std::int32_t last, const double* table, double* y, std::int64_t count);
 
+namespace Detail {
+// The loop of lookup that every build has (two samples at a time where SSE2 exists), whatever
+// version lookup chooses on this CPU.
+void lookupPortable(const double* x, double inverse, double resolution, double entries,
+                    std::int32_t last, const double* table, double* y, std::int64_t count);
+} // namespace Detail
+
 } // namespace Orvo::BlockMath

@@ -1,0 +1,95 @@
+#include "filters/core/BlockMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace Orvo::FilterTest {
+namespace {
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Levels around every edge of the lookup: the ends of the range, its outside, NaN and the
+// infinities, each lane position and each tail length of the vector loops.
+std::vector<double> edgeLevels()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    return {0.0,   -0.0,  std::nextafter(1.0 / 64.0, 0.0), 1.0 / 64.0, 2.89, 15.99,
+            16.0,  1e300, inf, std::numeric_limits<double>::quiet_NaN(),   -1.0 / 128.0,
+            -1.0 / 64.0,  -inf, 0.5,  std::numeric_limits<double>::denorm_min(), 7.0};
+}
+
+TEST(BlockMathLookup, EveryVersionAndTailMatchesTheScalarPositionRule)
+{
+    constexpr std::int32_t kEntries = 1024; // 16 units of level at 64 entries each
+    std::vector<double> table(kEntries);
+    for (std::int32_t i = 0; i < kEntries; ++i)
+        table[static_cast<std::size_t>(i)] = 1.0 + i;
+    const double entries = kEntries;
+    const std::int32_t last = kEntries - 1;
+    const std::vector<double> levels = edgeLevels();
+    using Lookup = void (*)(const double*, double, double, double, std::int32_t, const double*,
+                            double*, std::int64_t);
+    for (Lookup lookup : {Lookup{&BlockMath::lookup}, Lookup{&BlockMath::Detail::lookupPortable}})
+    {
+        for (std::size_t rotation = 0; rotation < levels.size(); ++rotation)
+        {
+            for (std::size_t count = 0; count <= 19; ++count)
+            {
+                std::vector<double> x(count);
+                std::vector<double> expected(count);
+                for (std::size_t n = 0; n < count; ++n)
+                {
+                    x[n] = levels[(n + rotation) % levels.size()];
+                    const double p = (1.0 * x[n]) * 64.0;
+                    const std::int32_t position =
+                        (p > -1.0 && p < entries) ? static_cast<std::int32_t>(p) : last;
+                    expected[n] = table[static_cast<std::size_t>(position)];
+                }
+                std::vector<double> y(count, -1.0);
+                lookup(x.data(), 1.0, 64.0, entries, last, table.data(), y.data(),
+                       static_cast<std::int64_t>(count));
+                EXPECT_TRUE(sameBits(y, expected)) << "rotation " << rotation << ", count " << count;
+            }
+        }
+    }
+}
+
+TEST(BlockMathElementWise, EveryLengthGivesTheScalarBits)
+{
+    for (std::size_t count = 0; count <= 19; ++count)
+    {
+        std::vector<double> a(count), b(count);
+        for (std::size_t n = 0; n < count; ++n)
+        {
+            a[n] = std::sin(0.7 * static_cast<double>(n)) * 3.0 + 1e-310;
+            b[n] = std::cos(1.3 * static_cast<double>(n)) / 7.0;
+        }
+        std::vector<double> product(count), scaled(count), mixed(count);
+        for (std::size_t n = 0; n < count; ++n)
+        {
+            product[n] = a[n] * b[n];
+            scaled[n] = a[n] * 1.9952623149688795;
+            mixed[n] = 0.3 * a[n] + 0.7 * b[n];
+        }
+        const auto length = static_cast<std::int64_t>(count);
+        std::vector<double> y(count, -1.0);
+        BlockMath::multiply(a.data(), b.data(), y.data(), length);
+        EXPECT_TRUE(sameBits(y, product)) << "multiply, count " << count;
+        BlockMath::scale(a.data(), 1.9952623149688795, y.data(), length);
+        EXPECT_TRUE(sameBits(y, scaled)) << "scale, count " << count;
+        BlockMath::mix(0.3, a.data(), 0.7, b.data(), y.data(), length);
+        EXPECT_TRUE(sameBits(y, mixed)) << "mix, count " << count;
+    }
+}
+
+} // namespace
+} // namespace Orvo::FilterTest
