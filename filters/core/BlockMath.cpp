@@ -7,8 +7,12 @@
 #define ORVO_BLOCK_MATH_SSE2 0
 #endif
 
-// ifunc-based clones exist only on ELF; MinGW (PE) and other targets get the plain loops.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+// ifunc-based clones exist only on ELF; MinGW (PE) and other targets get the plain loops. Under
+// ThreadSanitizer the resolvers would run, instrumented, while the dynamic loader relocates the
+// program, before the sanitizer's runtime is set up, and crash it: that build takes the plain
+// loops too.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
+    !defined(__SANITIZE_THREAD__)
 #define ORVO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #define ORVO_VECTOR_VERSIONS 1
 #else
