@@ -1,7 +1,6 @@
 // The CLAP module's one export, clap_entry, and its plugin factory with the
 // one plugin of this module.
 #include <cstring>
-#include <mutex>
 
 #include "host/clap/ClapIdentity.h"
 #include "platform/clap/Clap.h"
@@ -28,25 +27,14 @@ const clap_plugin_descriptor_t kDescriptor{
     .features = kFeatures,
 };
 
-// init and deinit may come more than once, never concurrently with any other
-// call; the count keeps them paired.
-std::mutex entryLock;
-int entryCount = 0;
-
+// The module keeps nothing of its own between init and deinit.
 bool ORVO_CLAP_ABI entryInit(const char* pluginPath)
 {
     (void)pluginPath;
-    std::lock_guard<std::mutex> lock(entryLock);
-    ++entryCount;
     return true;
 }
 
-void ORVO_CLAP_ABI entryDeinit()
-{
-    std::lock_guard<std::mutex> lock(entryLock);
-    if (entryCount > 0)
-        --entryCount;
-}
+void ORVO_CLAP_ABI entryDeinit() {}
 
 std::uint32_t ORVO_CLAP_ABI factoryCount(const clap_plugin_factory_t* factory)
 {

@@ -32,7 +32,13 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
         plug->setSampleRate(sampleRate);
         // Every instance starts on factory preset 0, as in the other formats.
         plug->restorePreset(0);
-        plug->reset();
+        // The filters' arrays for the largest piece run() hands them; short of memory there
+        // is no instance.
+        if (!plug->prepareBlockSize(Orvo::IPlugLV2::kMaxPieceFrames))
+        {
+            delete plug;
+            return nullptr;
+        }
     }
     catch (...)
     {

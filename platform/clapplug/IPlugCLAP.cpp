@@ -110,6 +110,9 @@ bool IPlugCLAP::activate(double sampleRate, std::uint32_t minFrames, std::uint32
         outputScratch_.assign(maxFrames, 0.0);
         maxFrames_ = maxFrames;
     }
+    // The filters' arrays too; short of memory the host hears it and nothing changes.
+    if (!prepareBlockSize(static_cast<int>(maxFrames)))
+        return false;
     std::lock_guard<std::recursive_mutex> lock(mutex());
     setSampleRate(sampleRate);
     setBlockSize(static_cast<int>(maxFrames));
@@ -336,7 +339,7 @@ clap_process_status IPlugCLAP::process(const clap_process_t& process)
         return CLAP_PROCESS_ERROR;
     // Offline, a render must not depend on how fast background work runs.
     if (offline_.load(std::memory_order_relaxed))
-        waitForSettledState();
+        settleForOfflineBlock();
     for (std::uint32_t b = 0; b < process.audio_outputs_count; ++b)
         process.audio_outputs[b].constant_mask = 0;
 
