@@ -38,13 +38,17 @@ bool StateChunk::read(IPlugBase& plug, const std::uint8_t* bytes, std::size_t si
     plug.UnserializeParams(block, 0);
     if (bytes == nullptr || size < blockBytes + kFlagSize)
         return false;
-    const std::uint8_t* flag = bytes + blockBytes;
+    plug.setBypassed(bypassFlag(bytes + blockBytes));
+    plug.redrawParamControls();
+    return true;
+}
+
+bool StateChunk::bypassFlag(const std::uint8_t* flag)
+{
     const std::uint32_t bypass =
         static_cast<std::uint32_t>(flag[0]) | static_cast<std::uint32_t>(flag[1]) << 8 |
         static_cast<std::uint32_t>(flag[2]) << 16 | static_cast<std::uint32_t>(flag[3]) << 24;
-    plug.setBypassed(bypass != 0);
-    plug.redrawParamControls();
-    return true;
+    return bypass != 0;
 }
 
 } // namespace Orvo

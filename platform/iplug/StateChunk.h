@@ -32,6 +32,9 @@ struct StateChunk
     // when the whole chunk was there; bytes past it are ignored. Takes the
     // plugin lock; allocates: main thread.
     static bool read(IPlugBase& plug, const std::uint8_t* bytes, std::size_t size);
+
+    // The bypass flag's kFlagSize bytes: bypassed when not 0.
+    static bool bypassFlag(const std::uint8_t* flag);
 };
 
 } // namespace Orvo

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/iplug/StateChunk.h"
 #include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
 
@@ -18,8 +19,6 @@ using namespace vst3detail;
 
 namespace
 {
-
-constexpr int kStateFlagSize = 4;
 
 // One IBStream transfer of exactly n bytes. The count is asked back because
 // common host streams answer kResultOk for a short read or write: judged by the
@@ -54,15 +53,10 @@ bool writeExactly(IBStream& stream, const void* buffer, int32 n)
 bool IPlugVST3::writeStateChunk(IBStream& stream)
 {
     ByteChunk chunk;
-    chunk.reserve(numParams() * 8 + kStateFlagSize); // filled below without allocating
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex());
-        SerializeParams(chunk);
-        chunk.putInt32(isBypassed() ? 1 : 0);
-    }
-    const int blockBytes = chunk.size() - kStateFlagSize;
+    StateChunk::write(*this, chunk);
+    const int blockBytes = chunk.size() - StateChunk::kFlagSize;
     return writeExactly(stream, chunk.data(), blockBytes) &&
-           writeExactly(stream, chunk.data() + blockBytes, kStateFlagSize);
+           writeExactly(stream, chunk.data() + blockBytes, StateChunk::kFlagSize);
 }
 
 bool IPlugVST3::readStateChunk(IBStream& stream)
@@ -80,8 +74,8 @@ bool IPlugVST3::readStateChunk(IBStream& stream)
     }
     int32 arrived = -1;
     stream.read(block.data(), blockBytes, &arrived);
-    uint8_t flag[kStateFlagSize] = {};
-    const bool flagRead = readExactly(stream, flag, kStateFlagSize);
+    uint8_t flag[StateChunk::kFlagSize] = {};
+    const bool flagRead = readExactly(stream, flag, StateChunk::kFlagSize);
 
     {
         std::lock_guard<std::recursive_mutex> lock(mutex());
@@ -96,13 +90,7 @@ bool IPlugVST3::readStateChunk(IBStream& stream)
         }
         UnserializeParams(block, 0);
         if (flagRead)
-        {
-            const uint32_t bypass = static_cast<uint32_t>(flag[0]) |
-                                    static_cast<uint32_t>(flag[1]) << 8 |
-                                    static_cast<uint32_t>(flag[2]) << 16 |
-                                    static_cast<uint32_t>(flag[3]) << 24;
-            setBypassed(bypass != 0);
-        }
+            setBypassed(StateChunk::bypassFlag(flag));
     }
     if (flagRead)
         redrawParamControls();
