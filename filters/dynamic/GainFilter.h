@@ -72,8 +72,9 @@ protected:
 
     // Fills gainTable with computeGain(i / tableResolution) on the calling thread, starting
     // over whenever a request arrives, and publishes Ready after the last entry. For a concrete
-    // class's constructor; the worker runs its own passes.
-    virtual void rebuildTable();
+    // class's constructor, before any request reaches the pool: the pool's pass, on the
+    // calling thread.
+    void rebuildTable();
 
 public:
     // The curve: gain for x = input / threshold. Called from the worker and the audio thread at
@@ -325,58 +326,13 @@ void GainFilter<SampleType>::computeBlock(std::int64_t size)
 template <typename SampleType>
 void GainFilter<SampleType>::rebuildTable()
 {
-    const double resolution = static_cast<double>(tableResolution);
-    std::uint64_t i = 0;
-    for (;;)
+    // A pass overtaken by a request leaves it pending: start over until one is published or
+    // the filter stops.
+    do
     {
-        while (i < tableSize)
-        {
-            // Acquire: a request seen here makes the settings stored before it visible.
-            const std::uint32_t state = rebuildState.load(std::memory_order_acquire);
-            if ((state & kStopWorker) != 0)
-            {
-                return;
-            }
-            if ((state & kRestartRequested) != 0)
-            {
-                rebuildState.fetch_and(~kRestartRequested, std::memory_order_acq_rel);
-                i = 0;
-            }
-            gainTable[static_cast<std::size_t>(i)] = computeGain(
-                static_cast<SampleType>(static_cast<double>(i) / resolution));
-            ++i;
-        }
-
-        // The last step, atomic with respect to requestTableRebuild: a request that slipped in
-        // after the last look above makes the compare-and-swap fail and the pass start over;
-        // otherwise Ready is published (release) together with every entry written.
-        std::uint32_t state = rebuildState.load(std::memory_order_relaxed);
-        for (;;)
-        {
-            if ((state & kStopWorker) != 0)
-            {
-                return;
-            }
-            if ((state & kRestartRequested) != 0)
-            {
-                if (rebuildState.compare_exchange_weak(state, state & ~kRestartRequested,
-                                                       std::memory_order_acq_rel,
-                                                       std::memory_order_relaxed))
-                {
-                    i = 0;
-                    break;
-                }
-            }
-            else if (rebuildState.compare_exchange_weak(state,
-                                                        state & ~(kRebuilding | kUrgent),
-                                                        std::memory_order_release,
-                                                        std::memory_order_relaxed))
-            {
-                orvo::sync::wakeAll(rebuildState); // wakes waitForTable
-                return;
-            }
-        }
-    }
+        rebuildPass();
+    } while ((rebuildState.load(std::memory_order_acquire) & (kStopWorker | kRestartRequested)) ==
+             kRestartRequested);
 }
 
 template <typename SampleType>
