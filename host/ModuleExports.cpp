@@ -21,24 +21,9 @@ Orvo::Vst::IPluginFactory* ORVO_VST_CALL GetPluginFactory()
 
 #if defined(_WIN32)
 
-namespace
-{
-// The module's instance handle, as the loader passed it on process attach.
-void* g_moduleInstance = nullptr;
-} // namespace
-
-// The loader's entry point, spelled with plain types so that no Windows header is needed here:
-// HINSTANCE, DWORD reason (1 = DLL_PROCESS_ATTACH), LPVOID; the answer is a BOOL.
-extern "C" int __stdcall DllMain(void* instance, unsigned long reason, void* /*reserved*/)
-{
-    if (reason == 1)
-        g_moduleInstance = instance;
-    return 1;
-}
-
 bool InitDll()
 {
-    return entries().enter(g_moduleInstance);
+    return entries().enter(nullptr);
 }
 
 // Always true: a host's unbalanced ExitDll is not an error it could act on.
