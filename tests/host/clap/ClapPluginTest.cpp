@@ -475,6 +475,50 @@ INSTANTIATE_TEST_SUITE_P(Settings, ClapRenderTest,
                                     (std::get<1>(info.param) ? "Sample64" : "Sample32");
                          });
 
+// Offline, a curve setting changed in every block: both formats hand over from the direct
+// curve to the gain table at the same samples, so the renders stay equal bit for bit.
+TEST(ClapOfflineAutomation, EqualsTheVst3OfflineRenderBitForBit)
+{
+    constexpr int kBlock = 512;
+    constexpr int kBlocks = 80;
+    const std::vector<double> input = testSignal(kBlock * kBlocks);
+    const auto slopeAt = [](int block) { return 2.0 + 0.05 * (block % 40); };
+
+    Vst3Host::HostApplication vstHost{"Orvo test host"};
+    Vst3Host::PluginInstance vst(HostTest::sharedModule().factory(),
+                                 HostTest::RawIds::asId(HostTest::RawIds::kPluginClass), &vstHost);
+    HostTest::BlockRunner runner(vst, Vst::kSample64, kBlock, Vst::kOffline);
+    runner.start(kBlock);
+    TestHost host;
+    ClapInstance clap(sharedModule(), host, kPluginId);
+    ASSERT_TRUE(clap.activate(44100.0, kBlock, true));
+
+    std::vector<double> out(kBlock);
+    std::size_t firstDifference = input.size();
+    for (int b = 0; b < kBlocks && firstDifference == input.size(); ++b)
+    {
+        const double* in = input.data() + std::size_t(b) * kBlock;
+        runner.change(4, vst.controller()->plainParamToNormalized(4, slopeAt(b)));
+        for (int i = 0; i < kBlock; ++i)
+            runner.buffers.setInput(0, i, in[i]);
+        ASSERT_EQ(runner.run(kBlock), Vst::kResultOk);
+        InputEvents events;
+        events.add(4, slopeAt(b));
+        ASSERT_EQ(clap.process(in, out.data(), kBlock, events), CLAP_PROCESS_CONTINUE);
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const double expected = runner.buffers.output(0, i);
+            if (std::memcmp(&out[std::size_t(i)], &expected, sizeof(double)) != 0)
+            {
+                firstDifference = std::size_t(b) * kBlock + std::size_t(i);
+                break;
+            }
+        }
+    }
+    runner.stop();
+    EXPECT_EQ(firstDifference, input.size()) << "first differing sample";
+}
+
 // ---- buffers a host may hand over ---------------------------------------------
 
 TEST_F(ClapFixture, InPlaceBuffersRenderAsSeparateOnes)
