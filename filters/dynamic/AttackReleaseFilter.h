@@ -85,6 +85,27 @@ void AttackReleaseFilter<SampleType>::computeBlock(std::int64_t size)
         const SampleType* x = this->inputs[static_cast<std::size_t>(c)];
         SampleType* y = this->outputs[static_cast<std::size_t>(c)];
         SampleType previous = y[-1];
+        // First without the guard below, adding up next * 0 beside the recursion: 0 for a
+        // finite output, NaN from the first infinite or NaN one on. A sum of 0 means the guard
+        // would not have fired and these are its bits; otherwise the block runs again with
+        // the guard, from the same previous output.
+        const SampleType start = previous;
+        SampleType nonFinite = 0;
+        for (std::int64_t n = 0; n < readable; ++n)
+        {
+            const SampleType input = x[n];
+            const bool falling = input < previous;
+            const SampleType f = falling ? releaseFactor : attackFactor;
+            const SampleType oneMinusF = falling ? oneMinusRelease : oneMinusAttack;
+            previous = oneMinusF * input + f * previous;
+            nonFinite += previous * SampleType(0);
+            y[n] = previous;
+        }
+        if (nonFinite == SampleType(0)) [[likely]]
+        {
+            continue;
+        }
+        previous = start;
         for (std::int64_t n = 0; n < readable; ++n)
         {
             const SampleType input = x[n];

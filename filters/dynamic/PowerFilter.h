@@ -38,6 +38,8 @@ protected:
     static constexpr std::uint64_t kInfinityBits =
         std::bit_cast<std::uint64_t>(std::numeric_limits<SampleType>::infinity());
 
+    static constexpr SampleType kInfinity = std::numeric_limits<SampleType>::infinity();
+
     double memory = 0.0;
 };
 
@@ -72,6 +74,25 @@ void PowerFilter<SampleType>::computeBlock(std::int64_t size)
         // The previous output stays in a register; the sum is the same in either order, the
         // products are formed exactly as written, so every block split gives the same bits.
         SampleType previous = y[-1];
+        // First without the guard below, summing the squares beside the recursion: when that
+        // sum and the last output are finite, no square and no output of the block was
+        // infinite or NaN (an infinite output stays infinite while m > 0, and with m = 0 it is
+        // the square), so the guard would not have fired and these are its bits. Otherwise the
+        // block runs again with the guard, from the same previous output.
+        const SampleType start = previous;
+        SampleType squares = 0;
+        for (std::int64_t n = 0; n < readable; ++n)
+        {
+            const SampleType input = x[n];
+            squares += input * input;
+            previous = m * previous + (oneMinusM * input) * input;
+            y[n] = previous;
+        }
+        if (squares < kInfinity && previous < kInfinity) [[likely]]
+        {
+            continue;
+        }
+        previous = start;
         for (std::int64_t n = 0; n < readable; ++n)
         {
             const SampleType input = x[n];
