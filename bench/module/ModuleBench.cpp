@@ -3,7 +3,7 @@
 // settings. Also curve automation, offline automation and the cost of many instances.
 //
 // BareChain is the plugin's eight filters wired the same way, with the floor's settings,
-// driven directly on host-sized buffers filled as process() gets them: the summary's
+// driven directly on the same input and host-sized output buffers as process(): the summary's
 // "Process64 / bare chain" is what the module around the graph costs (lock, denormal mode,
 // parameter queues, channel binding, the calls in between), "bare chain / floor" what the
 // graph itself costs beside the floor's loops.
@@ -142,9 +142,36 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 
+    // A steady block as a host hands it over: the input bus points at the host's own samples
+    // (here signal() or the same samples of signal32()), no parameter changes; only the
+    // pointer and the length change from block to block, so the timing is the plugin's.
+    ProcessData& steadyBlock(int32 frames, const double* input)
+    {
+        if (!steadyPrepared)
+        {
+            changes.clear();
+            buffers.prepare(frames, &changes, mode);
+            steadyPrepared = true;
+        }
+        ProcessData& data = buffers.data();
+        data.numSamples = frames;
+        if (buffers.is64())
+        {
+            input64 = const_cast<double*>(input);
+            data.inputs[0].channelBuffers64 = &input64;
+        }
+        else
+        {
+            input32 = const_cast<float*>(signal32().data() + (input - signal().data()));
+            data.inputs[0].channelBuffers32 = &input32;
+        }
+        return data;
+    }
+
     // `input` points into signal(); a 32-bit block copies the same samples of signal32().
     ProcessData& block(int32 frames, const double* input, bool change = false)
     {
+        steadyPrepared = false;
         if (buffers.is64())
             std::copy(input, input + frames, buffers.input64(0));
         else
@@ -167,6 +194,9 @@ public:
     Vst3Host::ProcessBuffers buffers;
     Vst3Host::ParameterChanges changes;
     int32 mode;
+    bool steadyPrepared = false;
+    double* input64 = nullptr;
+    float* input32 = nullptr;
     bool flip = false;
     unsigned counter = 0;
 };
@@ -290,14 +320,13 @@ void BareChain(benchmark::State& state)
     const int frames = static_cast<int>(state.range(0));
     FloorSettingsChain bare;
     const std::vector<double>& in = signal();
-    std::vector<double> hostIn(kMaxBlock), hostOut(kMaxBlock);
+    std::vector<double> hostOut(kMaxBlock);
     std::size_t at = 0;
     for (auto _ : state)
     {
         if (at + frames > in.size())
             at = 0;
-        std::copy(in.data() + at, in.data() + at + frames, hostIn.data());
-        bare.chain.processBlock(hostIn.data(), hostOut.data(), frames);
+        bare.chain.processBlock(in.data() + at, hostOut.data(), frames);
         benchmark::ClobberMemory();
         at += frames;
     }
@@ -315,7 +344,8 @@ void runProcess(benchmark::State& state, int32 sampleSize, bool automate)
     {
         if (at + frames > in.size())
             at = 0;
-        ProcessData& data = instance.block(frames, in.data() + at, automate);
+        ProcessData& data = automate ? instance.block(frames, in.data() + at, true)
+                                     : instance.steadyBlock(frames, in.data() + at);
         instance.plugin.process(data);
         benchmark::ClobberMemory();
         at += frames;
