@@ -11,7 +11,7 @@
 //   taskset -c 13 build/bench/module/orvo_bench_module --benchmark_repetitions=7
 //       --benchmark_enable_random_interleaving=true      (one line)
 //
-// Only the per-block figures: --benchmark_filter='Floor|Bare|Process'.
+// Only the per-block figures: --benchmark_filter='Floor|Eight|Bare|Process'.
 //
 // The summary pairs the runs of one round (random interleaving runs every benchmark once per
 // round) and gives the median ratio and its spread (lowest and highest round).
@@ -252,6 +252,34 @@ public:
         }
     }
 
+    // The same arithmetic in the graph's eight stages, each its own loop over the block and no
+    // code around them: copy in, power, smoother, gain lookup, gain applied, make-up, mix, copy
+    // out. What the graph's structure costs at the least, without any framework.
+    __attribute__((noinline)) void eightStages(const double* __restrict x, double* __restrict y,
+                                               int n)
+    {
+        const double* __restrict t = tab.data();
+        double in[kMaxBlock], b1[kMaxBlock], b2[kMaxBlock], g[kMaxBlock], applied[kMaxBlock],
+            made[kMaxBlock], mixed[kMaxBlock];
+        for (int i = 0; i < n; i++) in[i] = x[i];
+        for (int i = 0; i < n; i++) { p1 = m * p1 + (om * in[i]) * in[i]; b1[i] = p1; }
+        for (int i = 0; i < n; i++)
+        {
+            double v = b1[i];
+            p2 = v < p2 ? (omr * v + r * p2) : (oma * v + a * p2);
+            b2[i] = p2;
+        }
+        for (int i = 0; i < n; i++)
+        {
+            double tt = (b2[i] / thr) * 64.0;
+            g[i] = t[tt < (double)(N - 1) ? (int)tt : (N - 1)];
+        }
+        for (int i = 0; i < n; i++) applied[i] = in[i] * g[i];
+        for (int i = 0; i < n; i++) made[i] = applied[i] * makeup;
+        for (int i = 0; i < n; i++) mixed[i] = wet * made[i] + dry * in[i];
+        for (int i = 0; i < n; i++) y[i] = mixed[i];
+    }
+
 private:
     double m, om, a, oma, r, omr, thr, makeup, dry, wet;
     double p1 = 0, p2 = 0;
@@ -277,6 +305,24 @@ void FloorStaged(benchmark::State& state)
         if (at + frames > in.size())
             at = 0;
         floor.block(in.data() + at, out.data() + at, frames);
+        benchmark::ClobberMemory();
+        at += frames;
+    }
+    perSample(state, frames);
+}
+
+void EightStages(benchmark::State& state)
+{
+    const int frames = static_cast<int>(state.range(0));
+    Floor floor;
+    const std::vector<double>& in = signal();
+    std::vector<double> out(in.size());
+    std::size_t at = 0;
+    for (auto _ : state)
+    {
+        if (at + frames > in.size())
+            at = 0;
+        floor.eightStages(in.data() + at, out.data() + at, frames);
         benchmark::ClobberMemory();
         at += frames;
     }
@@ -501,6 +547,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(FloorStaged)->Apply(sizes);
+BENCHMARK(EightStages)->Apply(sizes);
 BENCHMARK(BareChain)->Apply(sizes);
 BENCHMARK(Process64)->Apply(sizes);
 BENCHMARK(Process32)->Apply(sizes);
@@ -559,6 +606,8 @@ public:
             ratio(("Process32 / Process64 at " + s).c_str(), "Process32/" + s, "Process64/" + s);
             ratio(("Process64 / bare chain at " + s).c_str(), "Process64/" + s, "BareChain/" + s);
             ratio(("bare chain / floor at " + s).c_str(), "BareChain/" + s, "FloorStaged/" + s);
+            ratio(("eight stages / floor at " + s).c_str(), "EightStages/" + s,
+                  "FloorStaged/" + s);
         }
         ratio("direct curve / steady at 512", "Automated64/512", "Process64/512");
         for (const auto& [key, v] : values)

@@ -59,6 +59,8 @@ std::int64_t scaledBlockSize(std::int64_t size, std::int32_t inputRate, std::int
 
 } // namespace
 
+std::atomic<std::uint64_t> BaseFilter::bufferGenerationCounter{1};
+
 struct BaseFilter::PassRecord
 {
     static constexpr std::size_t kMaxFilters = 16;
@@ -76,17 +78,20 @@ BaseFilter::BaseFilter(std::int32_t inputPortCount, std::int32_t outputPortCount
       record(std::make_unique<PassRecord>())
 {
     advanceGraphEpoch();
+    advanceBufferGeneration();
 }
 
 BaseFilter::~BaseFilter()
 {
     advanceGraphEpoch();
+    advanceBufferGeneration();
 }
 
 void BaseFilter::connectInput(std::int32_t inputPort, BaseFilter* source,
                               std::int32_t sourceOutputPort)
 {
     advanceGraphEpoch();
+    advanceBufferGeneration();
     if (source == nullptr)
     {
         throw std::runtime_error("Input port cannot be connected to a null filter");
@@ -110,6 +115,7 @@ void BaseFilter::connectInput(std::int32_t inputPort, BaseFilter* source,
 void BaseFilter::setInputSamplingRate(std::int32_t rate)
 {
     advanceGraphEpoch();
+    advanceBufferGeneration();
     inputSamplingRate = rate;
     if (outputSamplingRate == 0)
     {
@@ -121,6 +127,7 @@ void BaseFilter::setInputSamplingRate(std::int32_t rate)
 void BaseFilter::setOutputSamplingRate(std::int32_t rate)
 {
     advanceGraphEpoch();
+    advanceBufferGeneration();
     outputSamplingRate = rate;
     reinitialize();
 }
@@ -219,6 +226,7 @@ bool BaseFilter::appendToRecord(PassRecord& into, BaseFilter& filter)
 void BaseFilter::setInputPortCount(std::int32_t count)
 {
     advanceGraphEpoch();
+    advanceBufferGeneration();
     inputConnections.resize(static_cast<std::size_t>(checkedPortCount(count)));
     inputPortCount = count;
 }
@@ -226,11 +234,13 @@ void BaseFilter::setInputPortCount(std::int32_t count)
 void BaseFilter::setOutputPortCount(std::int32_t count)
 {
     advanceGraphEpoch();
+    advanceBufferGeneration();
     outputPortCount = checkedPortCount(count);
 }
 
 void BaseFilter::reinitialize()
 {
+    advanceBufferGeneration();
     recomputeState();
 }
 

@@ -2,6 +2,7 @@
 
 #include "filters/core/InputConnection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,6 +75,20 @@ protected:
     // filter runs its own two steps inline.
     virtual void runPassStep(std::int64_t size);
 
+    // Advances whenever an output array of any filter may have moved or changed its length, a
+    // connection, port count or rate changed, or a filter was reinitialised, constructed or
+    // destroyed: a filter that saw no advance since its last full gather may reuse its input
+    // pointers. Relaxed: a graph's own changes are ordered with its passes by the owner, and
+    // another graph's only costs one full gather.
+    static void advanceBufferGeneration() noexcept
+    {
+        bufferGenerationCounter.fetch_add(1, std::memory_order_relaxed);
+    }
+    static std::uint64_t bufferGeneration() noexcept
+    {
+        return bufferGenerationCounter.load(std::memory_order_relaxed);
+    }
+
     bool needsProcessing = true;
     std::int32_t inputPortCount;
     std::int32_t outputPortCount;
@@ -86,6 +101,8 @@ protected:
 private:
     template <typename SampleType>
     friend class TypedBaseFilter;
+
+    static std::atomic<std::uint64_t> bufferGenerationCounter;
 
     struct PassRecord;
 

@@ -43,7 +43,7 @@ public:
 protected:
     void computeBlock(std::int64_t /*size*/) override {}
     // Final: the recorded pass runs them inline, beside computeBlock (runPassStep).
-    void gatherInputs(std::int64_t size) final { gatherAll(size); }
+    void gatherInputs(std::int64_t size) final { (void)gatherAll(size); }
     void prepareOutputBuffers(std::int64_t size) final { prepareAll(size); }
 
     // How many input samples a filter that maps input sample n to output sample n may read in
@@ -85,8 +85,8 @@ private:
     void runPassStep(std::int64_t size) final;
     // The steady work of every port inline; what the steady case does not cover (a source of
     // another type, an input history longer than the source's, an array that must grow) out of
-    // line.
-    void gatherAll(std::int64_t size);
+    // line. gatherAll answers whether every input is its source's own array.
+    bool gatherAll(std::int64_t size);
     void prepareAll(std::int64_t size);
     [[gnu::noinline]] void gatherConverted(std::int32_t port, std::int64_t size);
     [[gnu::noinline]] void prepareOutput(std::size_t port, std::int64_t size);
@@ -95,6 +95,12 @@ private:
     [[gnu::noinline]] void clearOutputsFrom(std::int64_t from, std::int64_t size);
 
     static SourceBlock sourceBlock(const BaseFilter& source, std::int32_t port);
+
+    // What runPassStep's last full gather found: its block size (-1: the next step gathers in
+    // full), the buffer generation after it and the output history it prepared.
+    std::int64_t steadySize = -1;
+    std::uint64_t steadyGeneration = 0;
+    std::int64_t steadyHistory = 0;
     static SampleType* prepareArray(SampleStorage<SampleType>& storage, std::int64_t& lastLength,
                                     std::int64_t history, std::int64_t size);
     static void checkSourceLength(std::int32_t port, std::int64_t available, std::int64_t size);
@@ -167,14 +173,49 @@ void TypedBaseFilter<SampleType>::reinitialize()
 template <typename SampleType>
 void TypedBaseFilter<SampleType>::runPassStep(std::int64_t size)
 {
-    gatherAll(size);
+    // A block as long as the last one, with no array of any filter moved or resized since this
+    // filter's last full gather (which then found every input in its source's array): the
+    // input pointers are still right, every output array holds the block, only the histories
+    // move, as prepareAll would move them.
+    if (size == steadySize && bufferGeneration() == steadyGeneration &&
+        outputHistoryLength == steadyHistory && inputHistoryLength == 0) [[likely]]
+    {
+        const std::int64_t history = outputHistoryLength;
+        if (history == 1)
+        {
+            for (SampleType* output : outputs)
+            {
+                output[-1] = output[size - 1];
+            }
+        }
+        else if (history > 1)
+        {
+            for (SampleType* output : outputs)
+            {
+                moveHistory(output - history, history, size);
+            }
+        }
+        computeBlock(size);
+        return;
+    }
+    const bool shared = gatherAll(size);
     prepareAll(size);
+    if (outputHistoryLength != steadyHistory)
+    {
+        // Another history moves the start of every output in place, without prepareOutput.
+        advanceBufferGeneration();
+    }
+    const bool steady = shared && size > 0 && inputHistoryLength == 0;
+    steadySize = steady ? size : -1;
+    steadyGeneration = bufferGeneration();
+    steadyHistory = outputHistoryLength;
     computeBlock(size);
 }
 
 template <typename SampleType>
-inline void TypedBaseFilter<SampleType>::gatherAll(std::int64_t size)
+inline bool TypedBaseFilter<SampleType>::gatherAll(std::int64_t size)
 {
+    bool shared = true;
     inputBlockSize = size;
     const InputConnection* const connections = inputConnections.data();
     const SampleType** const pointers = inputs.data();
@@ -199,7 +240,9 @@ inline void TypedBaseFilter<SampleType>::gatherAll(std::int64_t size)
             continue;
         }
         gatherConverted(port, size);
+        shared = false;
     }
+    return shared;
 }
 
 template <typename SampleType>
@@ -287,6 +330,8 @@ void TypedBaseFilter<SampleType>::moveHistory(SampleType* data, std::int64_t his
 template <typename SampleType>
 void TypedBaseFilter<SampleType>::prepareOutput(std::size_t port, std::int64_t size)
 {
+    // The array may move or change its length: consumers gather in full again.
+    advanceBufferGeneration();
     outputs[port] =
         prepareArray(outputStorage[port], outputBufferLengths[port], outputHistoryLength, size);
 }

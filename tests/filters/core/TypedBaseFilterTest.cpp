@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string>
@@ -189,6 +190,133 @@ TEST(TypedBaseFilterSharing, PortTurningFromSharedToOwnStartsFromZerosAndNeverWr
     EXPECT_NE(consumer.input(0), source.output(0));
     EXPECT_EQ(seenHistory, (std::vector<double>{0.0, 0.0}));
     EXPECT_EQ(sourceHistory, std::vector<double>{8.0}); // the source's own history is intact
+}
+
+// Equal blocks on an unchanged graph reuse the input pointers of the last full gather. Every
+// change between two such blocks must show in the very next one: each filter reads what its
+// source wrote in this pass, and the output history is the end of the previous block.
+struct SteadyChain
+{
+    Probe source{0, 1};
+    Probe middle{1, 1};
+    Probe sink{1, 0};
+    std::vector<double> middleSaw, middleHistory, sinkSaw, sourceWrote, middleWrote;
+    // False once the middle needs more input history than the source keeps: it copies.
+    bool middleReadsInPlace = true;
+
+    SteadyChain()
+    {
+        middle.setHistoryLengths(0, 1);
+        middle.connectInput(0, &source, 0);
+        sink.connectInput(0, &middle, 0);
+        for (Probe* p : {&source, &middle, &sink})
+        {
+            p->setInputSamplingRate(48000);
+        }
+        middle.onCompute = [this](Probe& self, std::int64_t size) {
+            sourceWrote.assign(source.output(0), source.output(0) + size);
+            middleSaw.assign(self.input(0), self.input(0) + size);
+            middleHistory = outputHistory(self, 1);
+            for (std::int64_t n = 0; n < size; ++n)
+            {
+                self.output(0)[n] = 2.0 * self.input(0)[n];
+            }
+            middleWrote.assign(self.output(0), self.output(0) + size);
+        };
+        sink.onCompute = [this](Probe& self, std::int64_t size) {
+            sinkSaw.assign(self.input(0), self.input(0) + size);
+        };
+    }
+
+    // One pass, and what every filter saw in it.
+    // One pass, and what every filter saw in it. The first block after the middle's history
+    // grew is not checked for its history: the new length starts from what the array held.
+    void passAndCheck(std::int64_t size, bool checkHistory = true)
+    {
+        const std::vector<double> lastOut = middleWrote;
+        sink.process(size);
+        EXPECT_EQ(middle.input(0) == source.output(0), middleReadsInPlace);
+        EXPECT_EQ(middleSaw, sourceWrote);
+        EXPECT_EQ(sinkSaw, middleWrote);
+        if (checkHistory)
+        {
+            EXPECT_EQ(middleHistory, lastSamples(lastOut, 1));
+        }
+    }
+};
+
+TEST(TypedBaseFilterSteadyPass, EveryChangeBetweenEqualBlocksShowsInTheNextOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(SteadyChain&)> change;
+        bool historyGrew = false;
+    };
+    const Case cases[] = {
+        {"nothing", [](SteadyChain&) {}},
+        {"the source reinitialised", [](SteadyChain& g) { g.source.reinitialize(); }},
+        {"the middle reinitialised (its history starts from zero)",
+         [](SteadyChain& g) {
+             g.middle.reinitialize();
+             g.middleWrote.clear();
+         }},
+        {"the source keeps three samples of history",
+         [](SteadyChain& g) { g.source.setHistoryLengths(0, 3); }},
+        {"the middle keeps two samples of history",
+         [](SteadyChain& g) { g.middle.setHistoryLengths(0, 2); },
+         true},
+        {"the middle keeps two samples of history in an array that has room for them",
+         [](SteadyChain& g) {
+             g.passAndCheck(64);
+             g.passAndCheck(16);
+             g.middle.setHistoryLengths(0, 2);
+         },
+         true},
+        {"the middle needs input history",
+         [](SteadyChain& g) {
+             g.middle.setHistoryLengths(2, 1);
+             g.middleReadsInPlace = false;
+         }},
+        {"a longer block in between", [](SteadyChain& g) { g.passAndCheck(64); }},
+        {"a shorter block in between", [](SteadyChain& g) { g.passAndCheck(3); }},
+        {"the source's rate set again",
+         [](SteadyChain& g) { g.source.setInputSamplingRate(48000); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SteadyChain g;
+        for (int k = 0; k < 3; ++k)
+        {
+            g.passAndCheck(16);
+        }
+        c.change(g);
+        for (int k = 0; k < 3; ++k)
+        {
+            g.passAndCheck(16, k > 0 || !c.historyGrew);
+        }
+    }
+}
+
+// A source of another type is converted in every pass, equal blocks or not.
+TEST(TypedBaseFilterSteadyPass, AConvertedInputIsConvertedAgainInEveryPass)
+{
+    ProbeFilter<float> source(0, 1);
+    Probe consumer(1, 0);
+    consumer.connectInput(0, &source, 0);
+    source.setInputSamplingRate(48000);
+    consumer.setInputSamplingRate(48000);
+    std::vector<double> seen;
+    consumer.onCompute = [&](Probe& self, std::int64_t size) {
+        seen.assign(self.input(0), self.input(0) + size);
+    };
+    for (int pass = 0; pass < 5; ++pass)
+    {
+        consumer.process(4);
+        const double first = 4.0 * pass + 1.0;
+        EXPECT_EQ(seen, (std::vector<double>{first, first + 1, first + 2, first + 3})) << pass;
+    }
 }
 
 TEST(TypedBaseFilterPorts, OutputPortCountKeepsBuffersOnlyWhenUnchanged)
