@@ -157,17 +157,27 @@ void BaseFilter::runRecordedPass(std::int64_t size)
     // filter for `size` samples (all rates agree) and computed each filter once, sources first.
     // What can still fail (a buffer that cannot grow, a filter's own checks) fails in the same
     // place, and the marks are left as the recursive pass would leave them.
+    // After a pass without error every mark is clear already; a step that fails marks itself
+    // and the filters after it, as the marking would have left them.
     BaseFilter* const* const first = record->filters.data();
     BaseFilter* const* const last = first + record->length;
-    for (BaseFilter* const* f = first; f != last; ++f)
+    BaseFilter* const* f = first;
+    try
     {
-        (*f)->needsProcessing = true;
+        for (; f != last; ++f)
+        {
+            BaseFilter& filter = **f;
+            filter.runPassStep(size);
+            filter.needsProcessing = false;
+        }
     }
-    for (BaseFilter* const* f = first; f != last; ++f)
+    catch (...)
     {
-        BaseFilter& filter = **f;
-        filter.runPassStep(size);
-        filter.needsProcessing = false;
+        for (; f != last; ++f)
+        {
+            (*f)->needsProcessing = true;
+        }
+        throw;
     }
 }
 
