@@ -248,6 +248,19 @@ void OrvoVedidizOredevodur::processBlock(double** inputs, double** outputs, int 
     outputEndpoint.process(frameCount);
 }
 
+bool OrvoVedidizOredevodur::processFloatBlock(const float* const* inputs, float* const* outputs,
+                                              int frameCount)
+{
+    // The endpoints widen the input and round the output themselves: the same samples as the
+    // adapter's conversions around processBlock, with no copy of the block in between.
+    if (frameCount <= 0)
+        return true;
+    inputEndpoint.attachFloatBuffer(inputs[0], frameCount);
+    outputEndpoint.attachFloatBuffer(outputs[0], frameCount);
+    outputEndpoint.process(frameCount);
+    return true;
+}
+
 void OrvoVedidizOredevodur::waitForSettledState()
 {
     gainComputer.waitForTable();

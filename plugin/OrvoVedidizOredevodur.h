@@ -75,6 +75,8 @@ public:
     // Pulls the graph for frameCount samples from inputs[0] into outputs[0]
     // (which may be the same array). audio thread, plugin lock held by the caller
     void processBlock(double** inputs, double** outputs, int frameCount) override;
+    bool processFloatBlock(const float* const* inputs, float* const* outputs,
+                           int frameCount) override;
     // Waits until the gain table matches the curve settings. never the real-time audio thread
     void waitForSettledState() override;
     // Offline, before each block: the gain computer's deterministic hand-over from the direct

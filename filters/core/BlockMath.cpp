@@ -51,6 +51,24 @@ void mix(double w, const double* __restrict wet, double d, const double* __restr
     }
 }
 
+ORVO_VECTOR_CLONES
+void widen(const float* __restrict x, double* __restrict y, std::int64_t count)
+{
+    for (std::int64_t n = 0; n < count; ++n)
+    {
+        y[n] = static_cast<double>(x[n]);
+    }
+}
+
+ORVO_VECTOR_CLONES
+void narrow(const double* __restrict x, float* __restrict y, std::int64_t count)
+{
+    for (std::int64_t n = 0; n < count; ++n)
+    {
+        y[n] = static_cast<float>(x[n]);
+    }
+}
+
 namespace {
 
 // One sample of lookup, without a branch. The cast only ever sees a value inside (-1, entries).

@@ -19,6 +19,11 @@ void scale(const double* x, double factor, double* y, std::int64_t count);
 void mix(double w, const double* wet, double d, const double* dry, double* y,
          std::int64_t count);
 
+// y[n] = x[n] as a double (exact; a denormal reads as zero where the mode says so)
+void widen(const float* x, double* y, std::int64_t count);
+// y[n] = x[n] rounded to a float in the current rounding mode, as a cast rounds it
+void narrow(const double* x, float* y, std::int64_t count);
+
 // Table lookup of the gain computer: with p = (inverse * x[n]) * resolution,
 // y[n] = table[p truncated toward zero] for -1 < p < entries, and table[last] otherwise
 // (NaN included). The table has at least entries elements, entries - 1 <= last < entries.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "filters/core/BlockMath.h"
 #include "filters/core/TypedBaseFilter.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace Orvo {
 
@@ -25,12 +27,16 @@ public:
     // and layout, and starts reading it at sample 0. The array must stay valid until the last
     // pass that reads it.
     void attachBuffer(const SampleType* buffer, std::int64_t length);
+    // audio thread: the same for an array of floats in the same layout, each sample read as
+    // SampleType (for doubles exactly: a host's float block needs no copy of its own).
+    void attachFloatBuffer(const float* buffer, std::int64_t length);
 
 protected:
     void computeBlock(std::int64_t size) override;
 
     std::int64_t position = 0;
     const SampleType* buffer;
+    const float* floatBuffer = nullptr; // read instead of buffer when set
     std::int64_t length;
     std::int32_t channelCount;
     bool interleaved;
@@ -50,6 +56,16 @@ template <typename SampleType>
 void InPointerFilter<SampleType>::attachBuffer(const SampleType* buffer, std::int64_t length)
 {
     this->buffer = buffer;
+    floatBuffer = nullptr;
+    this->length = length;
+    position = 0;
+}
+
+template <typename SampleType>
+void InPointerFilter<SampleType>::attachFloatBuffer(const float* buffer, std::int64_t length)
+{
+    this->buffer = nullptr;
+    floatBuffer = buffer;
     this->length = length;
     position = 0;
 }
@@ -63,7 +79,20 @@ void InPointerFilter<SampleType>::computeBlock(std::int64_t size)
         for (std::int32_t c = 0; c < channelCount; ++c)
         {
             SampleType* output = this->outputs[static_cast<std::size_t>(c)];
-            if (n > 0)
+            if (n > 0 && floatBuffer != nullptr)
+            {
+                const float* from = floatBuffer + c * length + position;
+                if constexpr (std::is_same_v<SampleType, double>)
+                {
+                    BlockMath::widen(from, output, n);
+                }
+                else
+                {
+                    std::transform(from, from + n, output,
+                                   [](float v) { return static_cast<SampleType>(v); });
+                }
+            }
+            else if (n > 0)
             {
                 std::memcpy(output, buffer + c * length + position,
                             static_cast<std::size_t>(n) * sizeof(SampleType));
@@ -80,10 +109,12 @@ void InPointerFilter<SampleType>::computeBlock(std::int64_t size)
                 this->clearOutputs(i, size);
                 break;
             }
-            const SampleType* frame = buffer + (position + i) * channelCount;
+            const std::int64_t at = (position + i) * channelCount;
             for (std::int32_t c = 0; c < channelCount; ++c)
             {
-                this->outputs[static_cast<std::size_t>(c)][i] = frame[c];
+                this->outputs[static_cast<std::size_t>(c)][i] =
+                    floatBuffer != nullptr ? static_cast<SampleType>(floatBuffer[at + c])
+                                           : buffer[at + c];
             }
         }
     }

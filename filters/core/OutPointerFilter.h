@@ -1,10 +1,12 @@
 #pragma once
 
+#include "filters/core/BlockMath.h"
 #include "filters/core/TypedBaseFilter.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace Orvo {
 
@@ -24,12 +26,16 @@ public:
     // audio thread: points at another array of `length` samples per channel, same channel count
     // and layout, and starts writing it at sample 0.
     void attachBuffer(SampleType* buffer, std::int64_t length);
+    // audio thread: the same for an array of floats in the same layout; each sample is rounded
+    // to a float as a cast rounds it.
+    void attachFloatBuffer(float* buffer, std::int64_t length);
 
 protected:
     void computeBlock(std::int64_t size) override;
 
     std::int64_t position = 0;
     SampleType* buffer;
+    float* floatBuffer = nullptr; // written instead of buffer when set
     std::int64_t length;
     std::int32_t channelCount;
     bool interleaved;
@@ -49,6 +55,16 @@ template <typename SampleType>
 void OutPointerFilter<SampleType>::attachBuffer(SampleType* buffer, std::int64_t length)
 {
     this->buffer = buffer;
+    floatBuffer = nullptr;
+    this->length = length;
+    position = 0;
+}
+
+template <typename SampleType>
+void OutPointerFilter<SampleType>::attachFloatBuffer(float* buffer, std::int64_t length)
+{
+    this->buffer = nullptr;
+    floatBuffer = buffer;
     this->length = length;
     position = 0;
 }
@@ -64,9 +80,21 @@ void OutPointerFilter<SampleType>::computeBlock(std::int64_t size)
         {
             for (std::int32_t c = 0; c < channelCount; ++c)
             {
-                std::memcpy(buffer + c * length + position,
-                            this->inputs[static_cast<std::size_t>(c)],
-                            static_cast<std::size_t>(n) * sizeof(SampleType));
+                const SampleType* from = this->inputs[static_cast<std::size_t>(c)];
+                if (floatBuffer == nullptr)
+                {
+                    std::memcpy(buffer + c * length + position, from,
+                                static_cast<std::size_t>(n) * sizeof(SampleType));
+                }
+                else if constexpr (std::is_same_v<SampleType, double>)
+                {
+                    BlockMath::narrow(from, floatBuffer + c * length + position, n);
+                }
+                else
+                {
+                    std::transform(from, from + n, floatBuffer + c * length + position,
+                                   [](SampleType v) { return static_cast<float>(v); });
+                }
             }
         }
     }
@@ -74,10 +102,18 @@ void OutPointerFilter<SampleType>::computeBlock(std::int64_t size)
     {
         for (std::int64_t i = 0; i < n; ++i)
         {
-            SampleType* frame = buffer + (position + i) * channelCount;
+            const std::int64_t at = (position + i) * channelCount;
             for (std::int32_t c = 0; c < channelCount; ++c)
             {
-                frame[c] = this->inputs[static_cast<std::size_t>(c)][i];
+                const SampleType v = this->inputs[static_cast<std::size_t>(c)][i];
+                if (floatBuffer != nullptr)
+                {
+                    floatBuffer[at + c] = static_cast<float>(v);
+                }
+                else
+                {
+                    buffer[at + c] = v;
+                }
             }
         }
     }

@@ -60,6 +60,19 @@ public:
         return true;
     }
 
+    // One block straight from and to a host's float channels, for a plugin that can read and
+    // write them without buffers of doubles in between; every channel of the configuration is
+    // given. The samples must be those processBlock gives for the same floats widened to
+    // doubles, with its outputs rounded to floats. False (the default) means the plugin does
+    // not take floats: the adapter converts and calls processBlock. audio thread, plugin lock
+    // held
+    virtual bool processFloatBlock(const float* const* inputs, float* const* outputs,
+                                   int frameCount)
+    {
+        (void)inputs, (void)outputs, (void)frameCount;
+        return false;
+    }
+
     // Notifications of editor edits to the host; the format adapter overrides
     // them, by default they go nowhere. main thread
     virtual void beginInformHostOfParamChange(int idx) { (void)idx; }

@@ -259,6 +259,9 @@ private:
     void bindChannels(Vst::ProcessData& data, int offset, int frameCount, bool convertInputs);
     template <typename Sample>
     void writeBackChannels(int frameCount);
+    // The host's float channels of this piece into hostFloatInputs_ / hostFloatOutputs_; false
+    // when one is missing (then the block goes through the scratch buffers).
+    bool bindHostFloats(Vst::ProcessData& data, int offset);
     void runBlock(int frameCount, bool bypassed);
     void passFloatsThrough(Vst::ProcessData& data, int offset, int frameCount);
     void writeSilence(Vst::ProcessData& data, int frameCount);
@@ -300,6 +303,8 @@ private:
     std::vector<double*> inputChannels_;
     std::vector<double*> outputChannels_;
     std::vector<void*> hostOutputs_;
+    std::vector<const float*> hostFloatInputs_;
+    std::vector<float*> hostFloatOutputs_;
 
     Vst::ProcessContext transport_{};
     bool hasTransport_ = false;

@@ -26,7 +26,9 @@ IPlugVST3::IPlugVST3(const IPlugInstanceInfo& info, const IPlugConfig& config)
       outputScratch_(static_cast<size_t>(numOutputChannels_)),
       inputChannels_(static_cast<size_t>(numInputChannels_)),
       outputChannels_(static_cast<size_t>(numOutputChannels_)),
-      hostOutputs_(static_cast<size_t>(numOutputChannels_))
+      hostOutputs_(static_cast<size_t>(numOutputChannels_)),
+      hostFloatInputs_(static_cast<size_t>(numInputChannels_)),
+      hostFloatOutputs_(static_cast<size_t>(numOutputChannels_))
 {
 }
 

@@ -171,6 +171,38 @@ void IPlugVST3::bindChannels(ProcessData& data, int offset, int frameCount, bool
         assign(k, nullptr);
 }
 
+bool IPlugVST3::bindHostFloats(ProcessData& data, int offset)
+{
+    for (int c = 0; c < numInputChannels_; ++c)
+    {
+        const float* host = hostChannel<float>(data.inputs, data.numInputs, 0, c);
+        if (host == nullptr)
+            return false;
+        hostFloatInputs_[static_cast<size_t>(c)] = host + offset;
+    }
+    // The output channels count on across the host's buses, as bindChannels counts them;
+    // each must be in an active bus with memory.
+    int k = 0;
+    const int32 hostBuses = data.outputs == nullptr ? 0 : data.numOutputs;
+    for (int32 b = 0; b < hostBuses && k < numOutputChannels_; ++b)
+    {
+        const AudioBusBuffers& bus = data.outputs[b];
+        const bool active =
+            b == 0 ? !outputBuses_.empty() &&
+                         outputBuses_.front().active.load(std::memory_order_relaxed)
+                   : static_cast<size_t>(b) < outputBuses_.size() &&
+                         outputBuses_[static_cast<size_t>(b)].active.load(std::memory_order_relaxed);
+        float** channels = bus.channelBuffers32;
+        for (int32 c = 0; c < bus.numChannels && k < numOutputChannels_; ++c, ++k)
+        {
+            if (!active || channels == nullptr || channels[c] == nullptr)
+                return false;
+            hostFloatOutputs_[static_cast<size_t>(k)] = channels[c] + offset;
+        }
+    }
+    return k == numOutputChannels_;
+}
+
 template <typename Sample>
 void IPlugVST3::writeBackChannels(int frameCount)
 {
@@ -250,6 +282,13 @@ void IPlugVST3::processAudio(ProcessData& data, int frameCount)
     for (int offset = 0; offset < frameCount; offset += scratchFrames_)
     {
         const int pieceFrames = std::min(scratchFrames_, frameCount - offset);
+        if constexpr (hostFloats)
+        {
+            // Every channel in host memory: the plugin may take the floats as they are.
+            if (!bypassed && bindHostFloats(data, offset) &&
+                processFloatBlock(hostFloatInputs_.data(), hostFloatOutputs_.data(), pieceFrames))
+                continue;
+        }
         bindChannels<Sample>(data, offset, pieceFrames, !(bypassed && hostFloats));
         if (bypassed && hostFloats)
         {

@@ -402,6 +402,56 @@ TEST_P(ProcessingEquivalenceTest, OversizedBlocksAreProcessedInAllowedPieces)
 INSTANTIATE_TEST_SUITE_P(BothSampleSizes, ProcessingEquivalenceTest,
                          ::testing::Values(Vst::kSample32, Vst::kSample64), sizeName);
 
+// 32-bit blocks give the 64-bit result for the same floats, rounded to float, bit for bit: with
+// separate and shared input and output buffers, and for a block longer than the set-up allows.
+// Denormal host floats read as zero (the plugin runs with denormals off), so the 64-bit side
+// gets zeros there.
+TEST_F(ProcessingEquivalenceTest, ThirtyTwoBitBlocksAreTheSixtyFourBitOutputRoundedToFloat)
+{
+    std::vector<double> floats = loudSine(6000);
+    for (double& v : floats)
+        v = static_cast<float>(v);
+    for (const std::size_t at : {std::size_t(100), std::size_t(2500), std::size_t(2501)})
+        floats[at] = 1e-41; // a denormal float (a normal double)
+    std::vector<double> widened = floats;
+    for (double& v : widened)
+        if (std::fabs(v) < 1.1754943508222875e-38)
+            v = 0.0;
+
+    struct Case
+    {
+        const char* what;
+        bool inPlace;
+        Vst::int32 setupMax;
+        std::vector<int> blocks;
+    };
+    const Case cases[] = {
+        {"separate buffers", false, 512, {512, 100, 7, 1, 64}},
+        {"in place", true, 512, {512, 100, 7, 1, 64}},
+        {"a block longer than the set-up's maximum", false, 64, {1000}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto instance32 = makeInstance();
+        auto instance64 = makeInstance();
+        BlockRunner runner32(*instance32, Vst::kSample32, 1024, Vst::kOffline);
+        BlockRunner runner64(*instance64, Vst::kSample64, 1024, Vst::kOffline);
+        runner32.buffers.setInPlace(c.inPlace);
+        for (BlockRunner* r : {&runner32, &runner64})
+        {
+            r->start(c.setupMax);
+            r->change(3, 0.6); // Threshold -16 dB
+            r->change(6, 0.8); // Color 0.6
+        }
+        const std::vector<double> out32 = runner32.render(floats, c.blocks);
+        const std::vector<double> out64 = runner64.render(widened, c.blocks);
+        ASSERT_EQ(out32.size(), out64.size());
+        for (std::size_t i = 0; i < out32.size(); ++i)
+            ASSERT_EQ(static_cast<float>(out32[i]), static_cast<float>(out64[i])) << i;
+    }
+}
+
 class UnpreparedProcessingTest : public PluginFixture
 {
 };

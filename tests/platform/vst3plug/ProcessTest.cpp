@@ -66,6 +66,76 @@ protected:
     double tolerance() const { return sampleSize() == kSample32 ? 1e-6 : 0.0; }
 };
 
+// 32-bit blocks go to a plugin that takes host floats as they are, piece by piece of an
+// oversized block, whenever every channel is in host memory; otherwise, and for 64-bit blocks,
+// bypass, or a plugin that declines, through the buffers of doubles.
+class FloatBlockTest : public AdapterFixture
+{
+};
+
+TEST_F(FloatBlockTest, HostFloatsGoStraightToAPluginThatTakesThemAndElseThroughDoubles)
+{
+    struct Case
+    {
+        const char* what;
+        int32 sampleSize;
+        bool takesFloats;
+        bool outputActive;
+        bool inputGiven;
+        bool bypassed;
+        int floatBlocks;
+        int doubleBlocks;
+    };
+    const Case cases[] = {
+        {"floats taken, in four pieces", kSample32, true, true, true, false, 4, 0},
+        {"declined", kSample32, false, true, true, false, 0, 4},
+        {"64-bit blocks", kSample64, true, true, true, false, 0, 4},
+        {"the output bus inactive", kSample32, true, false, true, false, 0, 4},
+        {"no input channel", kSample32, true, true, false, false, 0, 4},
+        {"bypassed", kSample32, true, true, true, true, 0, 0},
+    };
+    bool first = true;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (!first)
+        {
+            TearDown(); // a fresh plugin for every case
+            SetUp();
+        }
+        first = false;
+        plug->takesFloats = c.takesFloats;
+        setUpProcessing(c.sampleSize, 256);
+        if (!c.outputActive)
+        {
+            ASSERT_EQ(component()->activateBus(kAudio, kOutput, 0, 0), kResultOk);
+        }
+        Vst3Host::ProcessBuffers buffers(c.sampleSize, 1000);
+        const std::vector<double> x = ramp(1000);
+        for (size_t i = 0; i < x.size(); ++i)
+            buffers.setInput(0, static_cast<int>(i), x[i]);
+        Vst3Host::ParameterChanges changes;
+        if (c.bypassed)
+            changes.add(IPlugVST3::kBypassParamId, 0, 1.0);
+        ProcessData& data = buffers.prepare(1000, &changes);
+        if (!c.inputGiven)
+            data.inputs[0].channelBuffers32 = nullptr;
+        plug->clearRecords();
+        ASSERT_EQ(processor()->process(data), kResultOk);
+        EXPECT_EQ(plug->floatBlockCount, c.floatBlocks);
+        EXPECT_EQ(plug->blockCount, c.doubleBlocks);
+        if (c.floatBlocks > 0)
+        {
+            // The last piece starts 768 frames into the host's own channels.
+            EXPECT_EQ(plug->lastFloatInput, buffers.input32(0) + 768);
+            EXPECT_EQ(plug->lastFloatOutput, buffers.output32(0) + 768);
+            const std::vector<double> expected = model(x);
+            for (int i = 0; i < 1000; ++i)
+                ASSERT_NEAR(buffers.output(0, i), expected[static_cast<size_t>(i)], 1e-6) << i;
+        }
+    }
+}
+
 TEST_P(ProcessTest, ABlockLongerThanTheSetUpIsProcessedInPiecesThatFit)
 {
     setUpProcessing(sampleSize(), 256);

@@ -65,8 +65,28 @@ void RecordingPlug::processBlock(double** inputs, double** outputs, int frameCou
     }
 }
 
+bool RecordingPlug::processFloatBlock(const float* const* inputs, float* const* outputs,
+                                      int frameCount)
+{
+    if (!takesFloats)
+        return false;
+    ++floatBlockCount;
+    lastFloatInput = inputs[0];
+    lastFloatOutput = outputs[0];
+    const double gain = std::pow(10.0, getParam(kLevel)->value() / 20.0);
+    for (int i = 0; i < frameCount; ++i)
+    {
+        memory = static_cast<double>(inputs[0][i]) * gain + 0.5 * memory;
+        outputs[0][i] = static_cast<float>(memory);
+    }
+    return true;
+}
+
 void RecordingPlug::clearRecords()
 {
+    floatBlockCount = 0;
+    lastFloatInput = nullptr;
+    lastFloatOutput = nullptr;
     resets = settleWaits = editorOpened = editorClosed = 0;
     changedCount = blockCount = 0;
     lastInput = nullptr;

@@ -55,6 +55,9 @@ public:
     }
     void parameterChanged(int index) override;
     void processBlock(double** inputs, double** outputs, int frameCount) override;
+    // Takes host floats only while takesFloats is set; the same recursion in floats' place.
+    bool processFloatBlock(const float* const* inputs, float* const* outputs,
+                           int frameCount) override;
     void waitForSettledState() override { ++settleWaits; }
     void onActivate(bool active) override { activeHook = active; }
     void onEditorOpened() override { ++editorOpened; }
@@ -80,6 +83,10 @@ public:
     unsigned csrInBlock = 0;
     double inputPeak = 0.0; // of the last block
     double memory = 0.0; // the last output sample
+    bool takesFloats = false;
+    int floatBlockCount = 0;
+    const float* lastFloatInput = nullptr;
+    float* lastFloatOutput = nullptr;
 };
 
 } // namespace Orvo::Testing
