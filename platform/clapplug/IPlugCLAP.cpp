@@ -313,6 +313,10 @@ void IPlugCLAP::processAudio(const clap_process_t& process, std::uint32_t frames
     }
     else
     {
+        // A plugin that takes the host's floats needs no conversion of the block.
+        if (hostIn != nullptr && hostOut != nullptr && n > 0 && !isBypassed() &&
+            processFloatBlock(&hostIn, &hostOut, n))
+            return;
         if (hostIn != nullptr)
             convertToDouble(hostIn, in, n);
         else

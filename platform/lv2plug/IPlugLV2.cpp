@@ -130,7 +130,14 @@ void IPlugLV2::run(std::uint32_t frames)
     {
         const int n = std::min(kMaxPieceFrames, total - offset);
         if (audioIn_ != nullptr)
+        {
+            // A plugin that takes the host's floats needs no conversion of the piece.
+            const float* floatIn = audioIn_ + offset;
+            float* floatOut = audioOut_ + offset;
+            if (processFloatBlock(&floatIn, &floatOut, n))
+                continue;
             convertToDouble(audioIn_ + offset, in, n);
+        }
         else
             std::fill_n(in, n, 0.0);
         processBlock(&in, &out, n);
