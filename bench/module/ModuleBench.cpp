@@ -293,7 +293,8 @@ void perSample(benchmark::State& state, std::int64_t frames)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void FloorStaged(benchmark::State& state)
+// One of the floor's forms over the signal, block after block.
+void runFloor(benchmark::State& state, void (Floor::*form)(const double*, double*, int))
 {
     const int frames = static_cast<int>(state.range(0));
     Floor floor;
@@ -304,30 +305,15 @@ void FloorStaged(benchmark::State& state)
     {
         if (at + frames > in.size())
             at = 0;
-        floor.block(in.data() + at, out.data() + at, frames);
+        (floor.*form)(in.data() + at, out.data() + at, frames);
         benchmark::ClobberMemory();
         at += frames;
     }
     perSample(state, frames);
 }
 
-void EightStages(benchmark::State& state)
-{
-    const int frames = static_cast<int>(state.range(0));
-    Floor floor;
-    const std::vector<double>& in = signal();
-    std::vector<double> out(in.size());
-    std::size_t at = 0;
-    for (auto _ : state)
-    {
-        if (at + frames > in.size())
-            at = 0;
-        floor.eightStages(in.data() + at, out.data() + at, frames);
-        benchmark::ClobberMemory();
-        at += frames;
-    }
-    perSample(state, frames);
-}
+void FloorStaged(benchmark::State& state) { runFloor(state, &Floor::block); }
+void EightStages(benchmark::State& state) { runFloor(state, &Floor::eightStages); }
 
 // The chain of bench/filters/CompressorChain.h at this bench's rate, with the floor's settings
 // set as the plugin sets them from its parameters.

@@ -262,6 +262,8 @@ private:
     // The host's float channels of this piece into hostFloatInputs_ / hostFloatOutputs_; false
     // when one is missing (then the block goes through the scratch buffers).
     bool bindHostFloats(Vst::ProcessData& data, int offset);
+    // Output bus b exists and the host has activated it.
+    bool outputBusActive(Vst::int32 b) const;
     void runBlock(int frameCount, bool bypassed);
     void passFloatsThrough(Vst::ProcessData& data, int offset, int frameCount);
     void writeSilence(Vst::ProcessData& data, int frameCount);

@@ -112,6 +112,16 @@ void IPlugVST3::reportValues(IParameterChanges* changes)
     }
 }
 
+bool IPlugVST3::outputBusActive(int32 b) const
+{
+    // The main bus, the one a block of this plugin always has, without the deque's index
+    // arithmetic.
+    if (b == 0)
+        return !outputBuses_.empty() && outputBuses_.front().active.load(std::memory_order_relaxed);
+    return static_cast<size_t>(b) < outputBuses_.size() &&
+           outputBuses_[static_cast<size_t>(b)].active.load(std::memory_order_relaxed);
+}
+
 template <typename Sample>
 void IPlugVST3::bindChannels(ProcessData& data, int offset, int frameCount, bool convertInputs)
 {
@@ -156,13 +166,7 @@ void IPlugVST3::bindChannels(ProcessData& data, int offset, int frameCount, bool
     for (int32 b = 0; b < hostBuses && k < numOutputChannels_; ++b)
     {
         const AudioBusBuffers& bus = data.outputs[b];
-        // The main bus, the one a block of this plugin always has, without the deque's index
-        // arithmetic.
-        const bool active =
-            b == 0 ? !outputBuses_.empty() &&
-                         outputBuses_.front().active.load(std::memory_order_relaxed)
-                   : static_cast<size_t>(b) < outputBuses_.size() &&
-                         outputBuses_[static_cast<size_t>(b)].active.load(std::memory_order_relaxed);
+        const bool active = outputBusActive(b);
         Sample** channels = channelsOf<Sample>(bus);
         for (int32 c = 0; c < bus.numChannels && k < numOutputChannels_; ++c, ++k)
             assign(k, active && channels != nullptr ? channels[c] : nullptr);
@@ -187,11 +191,7 @@ bool IPlugVST3::bindHostFloats(ProcessData& data, int offset)
     for (int32 b = 0; b < hostBuses && k < numOutputChannels_; ++b)
     {
         const AudioBusBuffers& bus = data.outputs[b];
-        const bool active =
-            b == 0 ? !outputBuses_.empty() &&
-                         outputBuses_.front().active.load(std::memory_order_relaxed)
-                   : static_cast<size_t>(b) < outputBuses_.size() &&
-                         outputBuses_[static_cast<size_t>(b)].active.load(std::memory_order_relaxed);
+        const bool active = outputBusActive(b);
         float** channels = bus.channelBuffers32;
         for (int32 c = 0; c < bus.numChannels && k < numOutputChannels_; ++c, ++k)
         {
@@ -306,8 +306,7 @@ void IPlugVST3::writeSilence(ProcessData& data, int frameCount)
         return;
     for (int32 b = 0; b < data.numOutputs; ++b)
     {
-        if (static_cast<size_t>(b) >= outputBuses_.size() ||
-            !outputBuses_[static_cast<size_t>(b)].active.load(std::memory_order_relaxed))
+        if (!outputBusActive(b))
             continue;
         for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
         {
