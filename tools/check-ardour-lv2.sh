@@ -20,16 +20,9 @@ name=$(basename "$bundle" .lv2)
 uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodur
 script=$(cd "$(dirname "$0")" && pwd)/ardour/lv2-session-check.lua
 
-newest() { ls -d "$@" 2>/dev/null | sort -r | while read -r f; do [ -x "$f" ] && { echo "$f"; break; }; done; }
-lua=${ARDOUR_LUA:-$(newest /usr/bin/ardour*-lua)}
-if [ -z "$lua" ] || [ ! -x "$lua" ]; then
-  echo "SKIPPED: Ardour's ardour-lua is not installed"
-  exit 77
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+. "$(dirname "$script")/checks.sh"
+find_ardour_lua
+private_home
 # Ardour finds LV2 bundles through lilv, on LV2_PATH; Debian's own bundles
 # (the LV2 vocabularies) stay on it.
 mkdir -p "$work/lv2"
@@ -37,22 +30,7 @@ ln -s "$bundle" "$work/lv2/$name.lv2"
 export LV2_PATH=$work/lv2:/usr/lib/lv2
 
 session=$work/session
-echo "== $lua $script $session $uri"
-timeout -k 5 45 "$lua" -X "$script" "$session" "$uri" >"$work/log" 2>&1
-status=$?
-cat "$work/log"
-echo "== exit status $status"
-
-. "$(dirname "$script")/compare-renders.sh"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_line() {
-  grep -qF -- "$1" "$work/log" && echo "found: $1" || fail "no line \"$1\" in Ardour's output"
-}
-
-[ "$status" -eq 0 ] || fail "ardour-lua exited with $status"
-grep -q '^FAIL: ' "$work/log" && fail "the session script found faults (FAIL lines above)"
-expect_line "session check done, 0 failure(s)"
+run_session_script "$script" "$session" "$uri"
 expect_line "ok: Ardour lists LV2 $name $uri"
 expect_line "ok: presets: Parallel Compression, Serial Compression"
 expect_line "ok: a new instance shows preset 0: Power 10, Attack 10, Release 10, Threshold 0, Slope 2, Softness 0, Color 0, Quality 0.01, Makeup Gain 0, Dry/Wet 1"
@@ -79,8 +57,4 @@ fi
 # Ardour's renders before saving and after loading, the same bit for bit.
 compare_renders "$work/log" "$work"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "Ardour loads and runs $name as LV2 as expected"
+finish_checks "Ardour loads and runs $name as LV2 as expected"

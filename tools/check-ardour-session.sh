@@ -22,24 +22,16 @@ bundle=$(cd "$bundle" 2>/dev/null && pwd) || { echo "no bundle folder: $1" >&2; 
 name=$(basename "$bundle" .vst3)
 script=$(cd "$(dirname "$0")" && pwd)/ardour/session-check.lua
 
-newest() { ls -d "$@" 2>/dev/null | sort -r | while read -r f; do [ -x "$f" ] && { echo "$f"; break; }; done; }
-lua=${ARDOUR_LUA:-$(newest /usr/bin/ardour*-lua)}
+. "$(dirname "$script")/checks.sh"
+find_ardour_lua
 scanner=${ARDOUR_VST3_SCANNER:-$(newest /usr/lib/ardour*/ardour-vst3-scanner /usr/lib/*/ardour*/ardour-vst3-scanner)}
-if [ -z "$lua" ] || [ ! -x "$lua" ]; then
-  echo "SKIPPED: Ardour's ardour-lua is not installed"
-  exit 77
-fi
 if [ -z "$scanner" ] || [ ! -x "$scanner" ]; then
   echo "SKIPPED: Ardour's ardour-vst3-scanner is not installed"
   exit 77
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Ardour keeps its configuration, plug-in cache and scan log under the
-# user's folders: keep the real ones out of it. It looks for VST3 bundles in
-# ~/.vst3, among others.
-export HOME=$work XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+# Ardour looks for VST3 bundles in ~/.vst3, among others.
+private_home
 mkdir -p "$HOME/.vst3"
 ln -s "$bundle" "$HOME/.vst3/$name.vst3"
 
@@ -56,24 +48,7 @@ if [ "$scan_status" -ne 0 ]; then
 fi
 
 session=$work/session
-echo "== $lua $script $session $name"
-# -X: give up if the engine halts. The KILL after a grace period covers a
-# hang while closing down.
-timeout -k 5 45 "$lua" -X "$script" "$session" "$name" >"$work/log" 2>&1
-status=$?
-cat "$work/log"
-echo "== exit status $status"
-
-. "$(dirname "$script")/compare-renders.sh"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_line() {
-  grep -qF -- "$1" "$work/log" && echo "found: $1" || fail "no line \"$1\" in Ardour's output"
-}
-
-[ "$status" -eq 0 ] || fail "ardour-lua exited with $status"
-grep -q '^FAIL: ' "$work/log" && fail "the session script found faults (FAIL lines above)"
-expect_line "session check done, 0 failure(s)"
+run_session_script "$script" "$session" "$name"
 expect_line "ok: Ardour lists VST3 $name "
 expect_line "ok: the plug-in is on the track"
 expect_line "ok: 11 controls: Bypass, Power, Attack, Release, Threshold, Slope, Softness, Color, Quality, Makeup Gain, Dry/Wet"
@@ -109,8 +84,4 @@ fi
 # Ardour's renders before saving and after loading, the same bit for bit.
 compare_renders "$work/log" "$work"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "Ardour loads and runs $name as expected"
+finish_checks "Ardour loads and runs $name as expected"

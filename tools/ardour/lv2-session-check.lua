@@ -15,24 +15,12 @@ io.stdout:setvbuf("line")
 local folder, uri = arg[1], arg[2]
 local session_name = "orvo-lv2-check"
 
-local failures = 0
-local function fail(text) print("FAIL: " .. text); failures = failures + 1 end
-local function check(condition, text) if condition then print("ok: " .. text) else fail(text) end end
-local function near(a, b, tolerance) return a ~= nil and math.abs(a - b) <= tolerance end
-local function finish()
-  if Session then close_session() end
-  print(string.format("session check done, %d failure(s)", failures))
-end
-
-local function control_names(plugin)
-  local names = {}
-  for i = 0, plugin:parameter_count() - 1 do
-    if plugin:parameter_is_control(i) and plugin:parameter_is_input(i) then
-      names[#names + 1] = plugin:parameter_label(i)
-    end
-  end
-  return names
-end
+local here = debug.getinfo(1, "S").source:sub(2):match("^(.*/)") or "./"
+local checks = dofile(here .. "checks.lua")
+local fail, check, near, finish = checks.fail, checks.check, checks.near, checks.finish
+local control_names, render, renders = checks.control_names, checks.render, checks.renders
+-- The meter is reset after the compressor's onset, so only the steady level counts.
+local function settled_peak(track) return checks.settled_peak(track, true) end
 
 -- The number of the control (among the input controls, from 0), which the
 -- LuaAPI's parameter calls take; the port index counts the audio ports too.
@@ -47,32 +35,8 @@ local function parameter_index(plugin, label)
   return nil
 end
 
--- The peak the track's meter holds once the level has settled: the meter is
--- reset after the compressor's onset, so only the steady level counts.
-local function settled_peak(track)
-  ARDOUR.LuaAPI.wait_for_process_callback(4, 2000)
-  sleep(1)
-  track:peak_meter():reset_max()
-  sleep(1)
-  return track:peak_meter():meter_level(0, ARDOUR.MeterType.MeterPeak)
-end
-
--- The renders, from render.lua beside this script.
-local here = debug.getinfo(1, "S").source:sub(2):match("^(.*/)") or "./"
-local renders = dofile(here .. "render.lua")
-local function render(track, processor, name)
-  local region, why = renders.render(track, processor, name)
-  if not region then fail(why) return end
-  check(region:length():samples() == renders.length, string.format("Ardour rendered %s, %d samples", name, renders.length))
-  print(string.format("render %s: %s", name, renders.path(region)))
-end
-
-local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-if not backend or backend:isnil() then fail("no Dummy audio backend") finish() return end
-backend:set_device_name("Sine Wave")
-
-local session = create_session(folder, session_name, 48000)
-if not session then fail("no session created in " .. folder) finish() return end
+local session = checks.new_session(folder, session_name)
+if not session then finish() return end
 
 local found = nil
 for info in ARDOUR.LuaAPI.list_plugins():iter() do

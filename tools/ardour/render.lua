@@ -1,7 +1,7 @@
 -- Renders through a track of an ardour-lua session, loaded with dofile by
--- lv2-session-check.lua and session-check.lua: a test signal that Ardour
+-- checks.lua for both session checks: a test signal that Ardour
 -- makes itself, and bounces of a track with processing, which the shell
--- scripts compare sample for sample (compare-renders.sh).
+-- scripts compare sample for sample (checks.sh).
 local M = {}
 
 M.length = 72000 -- 1.5 s at 48 kHz: the test signal, then 0.5 s of release
