@@ -8,6 +8,7 @@
 
 #include "../AllocationCounter.h"
 #include "../BlockRunner.h"
+#include "../FormatRenders.h"
 #include "../PluginFixture.h"
 #include "../RawIds.h"
 #include "../StateChunk.h"
@@ -41,21 +42,9 @@ ClapModule& sharedModule()
 // Preset 0 ("Serial Compression"): what every instance starts with.
 constexpr double kPreset0[kNumParams] = {10.0, 10.0, 10.0, 0.0, 2.0, 0.0, 0.0, 0.01, 0.0, 1.0};
 
-// A test signal that the compressor has work on: a tone whose level swings
-// over 40 dB, with a little noise from a fixed start value.
 std::vector<double> testSignal(std::size_t n)
 {
-    std::vector<double> x(n);
-    std::uint32_t state = 0x2026u;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        state = state * 1664525u + 1013904223u;
-        const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.02;
-        const double level = std::pow(
-            10.0, -2.0 * (0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * double(i) / 7000.0)));
-        x[i] = level * std::sin(2.0 * std::numbers::pi * 441.0 * double(i) / 44100.0) + noise;
-    }
-    return x;
+    return HostTest::formatTestSignal(n);
 }
 
 class ClapFixture : public ::testing::Test
@@ -387,30 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- renders equal the VST3 module's ---------------------------------------------
 
-struct Setting
-{
-    const char* name;
-    std::vector<std::pair<int, double>> values; // parameter index, plain value
-    bool bypass;
-};
-
-const Setting kSettings[] = {
-    {"PresetZero", {}, false},
-    {"Heavy",
-     {{0, 5.0},
-      {1, 1.0},
-      {2, 50.0},
-      {3, -30.0},
-      {4, 8.0},
-      {5, -1.0},
-      {6, 0.3},
-      {7, 0.05},
-      {8, 12.0},
-      {9, 0.8}},
-     false},
-    {"ParallelSoft", {{3, -20.0}, {5, -3.3}, {6, -0.4}, {9, 0.5}}, false},
-    {"Bypassed", {{3, -30.0}, {8, 20.0}}, true},
-};
+using Setting = HostTest::RenderSetting;
 
 class ClapRenderTest : public ::testing::TestWithParam<std::tuple<Setting, bool>>
 {
@@ -423,18 +389,9 @@ TEST_P(ClapRenderTest, EqualsTheVst3RenderBitForBit)
     const std::vector<int> blocks = {512, 100, 7, 333};
 
     // VST3: the settings as the host's normalized values in the first block.
-    Vst3Host::HostApplication vstHost{"Orvo test host"};
-    Vst3Host::PluginInstance vst(HostTest::sharedModule().factory(),
-                                 HostTest::RawIds::asId(HostTest::RawIds::kPluginClass), &vstHost);
-    HostTest::BlockRunner runner(vst, doubles ? Vst::kSample64 : Vst::kSample32, 512,
-                                 Vst::kOffline);
-    runner.start(512);
-    for (const auto& [index, plain] : setting.values)
-        runner.change(Vst::ParamID(index),
-                      vst.controller()->plainParamToNormalized(Vst::ParamID(index), plain));
-    if (setting.bypass)
-        runner.change(HostTest::kBypassId, 1.0);
-    const std::vector<double> expected = runner.render(input, blocks);
+    std::vector<std::uint8_t> vstState;
+    const std::vector<double> expected = HostTest::vst3Render(
+        setting, input, doubles ? Vst::kSample64 : Vst::kSample32, blocks, &vstState);
 
     // CLAP: the same settings as plain values in the first block.
     TestHost host;
@@ -462,13 +419,12 @@ TEST_P(ClapRenderTest, EqualsTheVst3RenderBitForBit)
             ASSERT_EQ(actual[i], double(float(input[i])));
     }
     // And the state the two formats save is the same.
-    Vst3Host::MemoryStream vstState;
-    ASSERT_EQ(vst.controller()->getState(&vstState), Vst::kResultOk);
-    EXPECT_EQ(clap.save(), vstState.bytes());
+    ASSERT_FALSE(vstState.empty());
+    EXPECT_EQ(clap.save(), vstState);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ClapRenderTest,
-                         ::testing::Combine(::testing::ValuesIn(kSettings), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(HostTest::kRenderSettings), ::testing::Bool()),
                          [](const auto& info)
                          {
                              return std::string(std::get<0>(info.param).name) +

@@ -4,6 +4,7 @@
 // 84 bytes and runs without allocating.
 #include "../AllocationCounter.h"
 #include "../BlockRunner.h"
+#include "../FormatRenders.h"
 #include "../PluginFixture.h"
 #include "../RawIds.h"
 #include "../StateChunk.h"
@@ -98,18 +99,8 @@ bool haveProgram(const char* name)
 
 std::vector<float> testSignal(std::size_t n)
 {
-    std::vector<float> x(n);
-    std::uint32_t state = 0x2026u;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        state = state * 1664525u + 1013904223u;
-        const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.02;
-        const double level = std::pow(
-            10.0, -2.0 * (0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * double(i) / 7000.0)));
-        x[i] = static_cast<float>(
-            level * std::sin(2.0 * std::numbers::pi * 441.0 * double(i) / 44100.0) + noise);
-    }
-    return x;
+    const std::vector<double> x = HostTest::formatTestSignal(n);
+    return std::vector<float>(x.begin(), x.end());
 }
 
 bool writeWav(const std::string& path, const std::vector<float>& samples)
@@ -139,49 +130,16 @@ std::vector<float> readWav(const std::string& path)
     return samples;
 }
 
-struct Setting
-{
-    const char* name;
-    std::vector<std::pair<int, double>> values; // parameter index, plain value
-    bool bypass;
-};
+using Setting = HostTest::RenderSetting;
 
 const char* const kSymbols[10] = {"power",    "attack", "release", "threshold",   "slope",
                                   "softness", "color",  "quality", "makeup_gain", "dry_wet"};
 
-const Setting kSettings[] = {
-    {"PresetZero", {}, false},
-    {"Heavy",
-     {{0, 5.0},
-      {1, 1.0},
-      {2, 50.0},
-      {3, -30.0},
-      {4, 8.0},
-      {5, -1.0},
-      {6, 0.3},
-      {7, 0.05},
-      {8, 12.0},
-      {9, 0.8}},
-     false},
-    {"ParallelSoft", {{3, -20.0}, {5, -3.3}, {6, -0.4}, {9, 0.5}}, false},
-    {"Bypassed", {{3, -30.0}, {8, 20.0}}, true},
-};
-
 // The VST3 module's 32-bit render of the same settings, block by block.
 std::vector<float> vst3Render(const Setting& setting, const std::vector<float>& input)
 {
-    Vst3Host::HostApplication host{"Orvo test host"};
-    Vst3Host::PluginInstance vst(HostTest::sharedModule().factory(),
-                                 HostTest::RawIds::asId(HostTest::RawIds::kPluginClass), &host);
-    HostTest::BlockRunner runner(vst, Vst::kSample32, 512, Vst::kOffline);
-    runner.start(512);
-    for (const auto& [index, plain] : setting.values)
-        runner.change(Vst::ParamID(index),
-                      vst.controller()->plainParamToNormalized(Vst::ParamID(index), plain));
-    if (setting.bypass)
-        runner.change(HostTest::kBypassId, 1.0);
-    const std::vector<double> in(input.begin(), input.end());
-    const std::vector<double> out = runner.render(in, {512});
+    const std::vector<double> out = HostTest::vst3Render(
+        setting, std::vector<double>(input.begin(), input.end()), Vst::kSample32, {512});
     return std::vector<float>(out.begin(), out.end());
 }
 
@@ -230,7 +188,7 @@ TEST_P(Lv2ApplyTest, RendersTheVst3RenderBitForBit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, Lv2ApplyTest, ::testing::ValuesIn(kSettings),
+INSTANTIATE_TEST_SUITE_P(Settings, Lv2ApplyTest, ::testing::ValuesIn(HostTest::kRenderSettings),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lv2InfoTest, ListsThePluginItsPortsAndBothPresets)
