@@ -9,7 +9,7 @@
 
 #include "platform/graphics/IGraphics.h"
 #include "platform/iplug/DenormalGuard.h"
-#include "platform/iplug/SampleConversion.h"
+#include "filters/core/BlockMath.h"
 #include "platform/iplug/StateChunk.h"
 #include "platform/iplug/ValueText.h"
 
@@ -318,7 +318,7 @@ void IPlugCLAP::processAudio(const clap_process_t& process, std::uint32_t frames
             processFloatBlock(&hostIn, &hostOut, n))
             return;
         if (hostIn != nullptr)
-            convertToDouble(hostIn, in, n);
+            BlockMath::widen(hostIn, in, n);
         else
             std::fill_n(in, n, 0.0);
     }
@@ -328,7 +328,7 @@ void IPlugCLAP::processAudio(const clap_process_t& process, std::uint32_t frames
     if constexpr (std::is_same_v<Sample, float>)
     {
         if (hostOut != nullptr)
-            convertToFloat(out, hostOut, n);
+            BlockMath::narrow(out, hostOut, n);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/iplug/DenormalGuard.h"
-#include "platform/iplug/SampleConversion.h"
+#include "filters/core/BlockMath.h"
 #include "platform/iplug/StateChunk.h"
 #include "platform/lv2plug/Lv2Identity.h"
 
@@ -136,12 +136,12 @@ void IPlugLV2::run(std::uint32_t frames)
             float* floatOut = audioOut_ + offset;
             if (processFloatBlock(&floatIn, &floatOut, n))
                 continue;
-            convertToDouble(audioIn_ + offset, in, n);
+            BlockMath::widen(audioIn_ + offset, in, n);
         }
         else
             std::fill_n(in, n, 0.0);
         processBlock(&in, &out, n);
-        convertToFloat(out, audioOut_ + offset, n);
+        BlockMath::narrow(out, audioOut_ + offset, n);
     }
 }
 

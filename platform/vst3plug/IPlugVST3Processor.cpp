@@ -10,7 +10,7 @@
 
 #include "platform/iplug/DenormalGuard.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
-#include "platform/iplug/SampleConversion.h"
+#include "filters/core/BlockMath.h"
 
 namespace Orvo
 {
@@ -141,7 +141,7 @@ void IPlugVST3::bindChannels(ProcessData& data, int offset, int frameCount, bool
         else
         {
             if (convertInputs)
-                convertToDouble(host + offset, scratch, frameCount);
+                BlockMath::widen(host + offset, scratch, frameCount);
             inputChannels_[static_cast<size_t>(c)] = scratch;
         }
     }
@@ -212,7 +212,7 @@ void IPlugVST3::writeBackChannels(int frameCount)
         {
             auto* host = static_cast<float*>(hostOutputs_[static_cast<size_t>(k)]);
             if (host != nullptr)
-                convertToFloat(outputScratch_[static_cast<size_t>(k)].data(), host, frameCount);
+                BlockMath::narrow(outputScratch_[static_cast<size_t>(k)].data(), host, frameCount);
         }
     }
     else
