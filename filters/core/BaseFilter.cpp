@@ -17,11 +17,6 @@ namespace {
 // recorded in lasts. Atomic: graphs of different owners are set up on different threads.
 std::atomic<std::uint64_t> graphEpoch{1};
 
-void advanceGraphEpoch() noexcept
-{
-    graphEpoch.fetch_add(1, std::memory_order_relaxed);
-}
-
 std::int32_t checkedPortCount(std::int32_t count)
 {
     if (count < 0)
@@ -61,6 +56,13 @@ std::int64_t scaledBlockSize(std::int64_t size, std::int32_t inputRate, std::int
 
 std::atomic<std::uint64_t> BaseFilter::bufferGenerationCounter{1};
 
+void BaseFilter::advanceGraphEpoch() noexcept
+{
+    graphEpoch.fetch_add(1, std::memory_order_relaxed);
+    // Connections, ports and rates say where a filter's inputs are: every filter gathers again.
+    advanceBufferGeneration();
+}
+
 struct BaseFilter::PassRecord
 {
     static constexpr std::size_t kMaxFilters = 16;
@@ -78,20 +80,17 @@ BaseFilter::BaseFilter(std::int32_t inputPortCount, std::int32_t outputPortCount
       record(std::make_unique<PassRecord>())
 {
     advanceGraphEpoch();
-    advanceBufferGeneration();
 }
 
 BaseFilter::~BaseFilter()
 {
     advanceGraphEpoch();
-    advanceBufferGeneration();
 }
 
 void BaseFilter::connectInput(std::int32_t inputPort, BaseFilter* source,
                               std::int32_t sourceOutputPort)
 {
     advanceGraphEpoch();
-    advanceBufferGeneration();
     if (source == nullptr)
     {
         throw std::runtime_error("Input port cannot be connected to a null filter");
@@ -115,7 +114,6 @@ void BaseFilter::connectInput(std::int32_t inputPort, BaseFilter* source,
 void BaseFilter::setInputSamplingRate(std::int32_t rate)
 {
     advanceGraphEpoch();
-    advanceBufferGeneration();
     inputSamplingRate = rate;
     if (outputSamplingRate == 0)
     {
@@ -127,7 +125,6 @@ void BaseFilter::setInputSamplingRate(std::int32_t rate)
 void BaseFilter::setOutputSamplingRate(std::int32_t rate)
 {
     advanceGraphEpoch();
-    advanceBufferGeneration();
     outputSamplingRate = rate;
     reinitialize();
 }
@@ -236,7 +233,6 @@ bool BaseFilter::appendToRecord(PassRecord& into, BaseFilter& filter)
 void BaseFilter::setInputPortCount(std::int32_t count)
 {
     advanceGraphEpoch();
-    advanceBufferGeneration();
     inputConnections.resize(static_cast<std::size_t>(checkedPortCount(count)));
     inputPortCount = count;
 }
@@ -244,7 +240,6 @@ void BaseFilter::setInputPortCount(std::int32_t count)
 void BaseFilter::setOutputPortCount(std::int32_t count)
 {
     advanceGraphEpoch();
-    advanceBufferGeneration();
     outputPortCount = checkedPortCount(count);
 }
 

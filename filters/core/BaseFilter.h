@@ -104,6 +104,9 @@ private:
 
     static std::atomic<std::uint64_t> bufferGenerationCounter;
 
+    // Advances the graph epoch (and with it the buffer generation); see BaseFilter.cpp.
+    static void advanceGraphEpoch() noexcept;
+
     struct PassRecord;
 
     void markForPass();

@@ -303,21 +303,22 @@ void GainFilter<SampleType>::computeBlock(std::int64_t size)
         const double resolution = static_cast<double>(tableResolution);
         const double entries = static_cast<double>(tableSize);
         const auto last = static_cast<std::int32_t>(tableSize - 1);
-        std::int64_t n = 0;
         if constexpr (std::is_same_v<SampleType, double>)
         {
             BlockMath::lookup(x, inverse, resolution, entries, last, table, y, readable);
-            continue;
         }
-        for (; n < readable; ++n)
+        else
         {
-            const double p = static_cast<double>(inverse * x[n]) * resolution;
-            // Truncation toward zero maps (-1, entries) onto valid entries, including the
-            // small negative levels that truncate to 0; everything else, NaN included, is
-            // the last entry.
-            const std::int32_t position = (p > -1.0 && p < entries) ? static_cast<std::int32_t>(p)
-                                                                    : last;
-            y[n] = table[position];
+            for (std::int64_t n = 0; n < readable; ++n)
+            {
+                const double p = static_cast<double>(inverse * x[n]) * resolution;
+                // Truncation toward zero maps (-1, entries) onto valid entries, including the
+                // small negative levels that truncate to 0; everything else, NaN included, is
+                // the last entry.
+                const std::int32_t position =
+                    (p > -1.0 && p < entries) ? static_cast<std::int32_t>(p) : last;
+                y[n] = table[position];
+            }
         }
     }
     this->clearOutputs(readable, size);

@@ -228,7 +228,6 @@ struct SteadyChain
         };
     }
 
-    // One pass, and what every filter saw in it.
     // One pass, and what every filter saw in it. The first block after the middle's history
     // grew is not checked for its history: the new length starts from what the array held.
     void passAndCheck(std::int64_t size, bool checkHistory = true)
