@@ -48,7 +48,8 @@ void ClapEditorEmbedding::onTimer(clap_id timerId)
     // Not from the descriptor's own call: the host may be walking its list then.
     if (window_->connectionLost() && fd_ >= 0)
     {
-        fds_->unregister_fd(host_, fd_);
+        if (fds_ != nullptr && fds_->unregister_fd != nullptr)
+            fds_->unregister_fd(host_, fd_);
         fd_ = -1;
     }
 }

@@ -239,36 +239,33 @@ void IPlugCLAP::pushEditorEvents(const clap_output_events_t* out)
     outTail_.store(tail, std::memory_order_release);
 }
 
-void IPlugCLAP::requestFlushIfWanted()
+void IPlugCLAP::requestFlush()
 {
-    if (flushWanted_.exchange(false, std::memory_order_relaxed) && hostParams_ != nullptr &&
-        hostParams_->request_flush != nullptr)
+    if (hostParams_ != nullptr && hostParams_->request_flush != nullptr)
         hostParams_->request_flush(host_);
 }
 
 void IPlugCLAP::beginInformHostOfParamChange(int idx)
 {
     queueEditorEvent(CLAP_EVENT_PARAM_GESTURE_BEGIN, idx, 0.0);
-    flushWanted_.store(true, std::memory_order_relaxed);
-    requestFlushIfWanted();
+    requestFlush();
 }
 
-// Called with the plugin lock held: the host is asked once the editor's
-// events are handled (requestFlushIfWanted), not from in here.
+// After the plugin lock is released (IPlugBase::setParameterFromGUI): the host may be asked
+// from here.
 void IPlugCLAP::informHostOfParamChange(int idx, double normalized)
 {
     const IParam* param = getParam(idx);
     if (param == nullptr)
         return;
     queueEditorEvent(CLAP_EVENT_PARAM_VALUE, idx, param->fromNormalized(normalized));
-    flushWanted_.store(true, std::memory_order_relaxed);
+    requestFlush();
 }
 
 void IPlugCLAP::endInformHostOfParamChange(int idx)
 {
     queueEditorEvent(CLAP_EVENT_PARAM_GESTURE_END, idx, 0.0);
-    flushWanted_.store(true, std::memory_order_relaxed);
-    requestFlushIfWanted();
+    requestFlush();
 }
 
 template <typename Sample>
@@ -286,8 +283,17 @@ void IPlugCLAP::processAudio(const clap_process_t& process, std::uint32_t frames
     const Sample* hostIn = channel(process.audio_inputs, process.audio_inputs_count);
     Sample* hostOut = channel(process.audio_outputs, process.audio_outputs_count);
     const int n = static_cast<int>(frames);
-
-    if (isBypassed() && n > 0)
+    const bool bypassed = isBypassed();
+    double* in = inputScratch_.data();
+    double* out = outputScratch_.data();
+    if (n == 0)
+    {
+        // A block of no samples: the plugin still sees it, on the scratch buffers.
+        if (!bypassed)
+            processBlock(&in, &out, 0);
+        return;
+    }
+    if (bypassed)
     {
         // Host samples straight to host samples: bit for bit, denormals
         // included, which a round trip under denormals-are-zero would not keep.
@@ -300,30 +306,25 @@ void IPlugCLAP::processAudio(const clap_process_t& process, std::uint32_t frames
         return;
     }
 
-    double* in = inputScratch_.data();
-    double* out = outputScratch_.data();
     if constexpr (std::is_same_v<Sample, double>)
     {
-        if (hostIn != nullptr && n > 0)
+        if (hostIn != nullptr)
             in = const_cast<double*>(hostIn);
         else
             std::fill_n(in, n, 0.0);
-        if (hostOut != nullptr && n > 0)
+        if (hostOut != nullptr)
             out = hostOut;
     }
     else
     {
         // A plugin that takes the host's floats needs no conversion of the block.
-        if (hostIn != nullptr && hostOut != nullptr && n > 0 && !isBypassed() &&
-            processFloatBlock(&hostIn, &hostOut, n))
+        if (hostIn != nullptr && hostOut != nullptr && processFloatBlock(&hostIn, &hostOut, n))
             return;
         if (hostIn != nullptr)
             BlockMath::widen(hostIn, in, n);
         else
             std::fill_n(in, n, 0.0);
     }
-    if (isBypassed())
-        return; // a block of no samples: nothing to pass through
     processBlock(&in, &out, n);
     if constexpr (std::is_same_v<Sample, float>)
     {
@@ -588,7 +589,6 @@ bool IPlugCLAP::guiShow()
     if (embedding_ == nullptr)
         return false;
     embedding_->show();
-    requestFlushIfWanted();
     return true;
 #endif
 }
@@ -601,7 +601,6 @@ void IPlugCLAP::onTimer(clap_id timerId)
 #else
     (void)timerId;
 #endif
-    requestFlushIfWanted();
 }
 
 void IPlugCLAP::onFd(int fd)
@@ -612,7 +611,6 @@ void IPlugCLAP::onFd(int fd)
 #else
     (void)fd;
 #endif
-    requestFlushIfWanted();
 }
 
 // ===== host entry points =====================================================

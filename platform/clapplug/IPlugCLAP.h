@@ -99,9 +99,9 @@ private:
     void applyParamValue(clap_id id, double plain);
     void pushEditorEvents(const clap_output_events_t* out);
     void queueEditorEvent(std::uint16_t type, int idx, double value);
-    // Asks the host for a flush when an edit is waiting; never under the
-    // plugin lock (the edits themselves are queued under it). main thread
-    void requestFlushIfWanted();
+    // Asks the host for a flush of the queued edits; the editor's calls come
+    // without the plugin lock held. main thread
+    void requestFlush();
     template <typename Sample>
     void processAudio(const clap_process_t& process, std::uint32_t frames);
 
@@ -125,7 +125,6 @@ private:
     std::array<OutEvent, kNumOutEvents> outEvents_{};
     std::atomic<std::uint32_t> outHead_{0};
     std::atomic<std::uint32_t> outTail_{0};
-    std::atomic<bool> flushWanted_{false};
 
     bool guiCreated_ = false;
 #if !defined(_WIN32)
