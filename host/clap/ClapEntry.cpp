@@ -7,6 +7,7 @@
 #include "platform/clap/Features.h"
 #include "plugin/MakePlug.h"
 #include "plugin/OrvoVedidizOredevodur.h"
+#include "plugin/PluginConfig.h"
 
 namespace
 {
@@ -17,15 +18,18 @@ const char* const kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_F
 const clap_plugin_descriptor_t kDescriptor{
     .clap_version = CLAP_VERSION,
     .id = Orvo::kClapPluginId,
-    .name = "OrvoVedidizOredevodur",
-    .vendor = "Orvo Audio",
-    .url = "https://orvo-audio.example",
+    .name = Orvo::kPluginConfig.effectName,
+    .vendor = Orvo::kPluginConfig.manufacturerName,
+    .url = Orvo::kPluginConfig.vendorUrl,
     .manual_url = "",
     .support_url = "",
     .version = "1.0.0",
     .description = "Colored dynamic-range compressor",
     .features = kFeatures,
 };
+
+static_assert(Orvo::kPluginConfig.vendorVersion == 0x00010000,
+              "the descriptor's version text is 1.0.0: change both together");
 
 // The module keeps nothing of its own between init and deinit.
 bool ORVO_CLAP_ABI entryInit(const char* pluginPath)

@@ -40,12 +40,9 @@ ClapModule& sharedModule()
 }
 
 // Preset 0 ("Serial Compression"): what every instance starts with.
-constexpr double kPreset0[kNumParams] = {10.0, 10.0, 10.0, 0.0, 2.0, 0.0, 0.0, 0.01, 0.0, 1.0};
+constexpr const std::array<double, 10>& kPreset0 = HostTest::kSerialCompression;
 
-std::vector<double> testSignal(std::size_t n)
-{
-    return HostTest::formatTestSignal(n);
-}
+using HostTest::formatTestSignal;
 
 class ClapFixture : public ::testing::Test
 {
@@ -385,7 +382,7 @@ class ClapRenderTest : public ::testing::TestWithParam<std::tuple<Setting, bool>
 TEST_P(ClapRenderTest, EqualsTheVst3RenderBitForBit)
 {
     const auto& [setting, doubles] = GetParam();
-    const std::vector<double> input = testSignal(20000);
+    const std::vector<double> input = formatTestSignal(20000);
     const std::vector<int> blocks = {512, 100, 7, 333};
 
     // VST3: the settings as the host's normalized values in the first block.
@@ -437,7 +434,7 @@ TEST(ClapOfflineAutomation, EqualsTheVst3OfflineRenderBitForBit)
 {
     constexpr int kBlock = 512;
     constexpr int kBlocks = 80;
-    const std::vector<double> input = testSignal(kBlock * kBlocks);
+    const std::vector<double> input = formatTestSignal(kBlock * kBlocks);
     const auto slopeAt = [](int block) { return 2.0 + 0.05 * (block % 40); };
 
     Vst3Host::HostApplication vstHost{"Orvo test host"};
@@ -484,7 +481,7 @@ TEST_F(ClapFixture, InPlaceBuffersRenderAsSeparateOnes)
     ClapInstance other(sharedModule(), otherHost, kPluginId);
     ASSERT_TRUE(plug->activate(44100.0, 512, true));
     ASSERT_TRUE(other.activate(44100.0, 512, true));
-    const std::vector<double> input = testSignal(4096);
+    const std::vector<double> input = formatTestSignal(4096);
     InputEvents events;
     events.add(3, -30.0);
     events.add(6, 0.25);
@@ -597,7 +594,7 @@ TEST_F(ClapFixture, ProcessAndFlushNeitherAllocateNorStartThreads)
     {
         SCOPED_TRACE(doubles ? "doubles" : "floats");
         ASSERT_TRUE(plug->activate(44100.0, 256, doubles, false));
-        std::vector<double> in = testSignal(256), out(256);
+        std::vector<double> in = formatTestSignal(256), out(256);
         InputEvents events;
         OutputEvents output;
         plug->process(in.data(), out.data(), 256, events, &output); // first block outside the count
