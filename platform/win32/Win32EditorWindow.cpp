@@ -267,6 +267,13 @@ std::intptr_t Win32EditorWindow::handleMessage(WindowHandle window, unsigned mes
         redrawDirty();
         return 0;
     }
+    case WM_NCDESTROY:
+        // The host destroyed its window, and this one with it, before removing the editor: a
+        // drag ends its edit, and nothing here touches the handle again.
+        endDrag();
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        window_ = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_GETDLGCODE:
         // Enter, Escape and the arrows belong to an open value entry, not to a host dialog.
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS;

@@ -490,6 +490,28 @@ TEST_F(Win32EditorViewTest, ADragCutShortByRemovalStillEndsTheEdit)
     EXPECT_EQ(calls.back().kind, Kind::EndEdit);
 }
 
+// A host may destroy its window, and the editor's with it, before it removes the editor: the
+// drag in progress still ends its edit once, and removing the editor afterwards touches no
+// window.
+TEST_F(Win32EditorViewTest, AHostWindowDestroyedFirstEndsTheDragAndLeavesRemovalSafe)
+{
+    attach();
+    pump(20);
+    handler.clear();
+    const int x = knobCentreX(Plug::kSoftness);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, x, kKnobY);
+    send(WM_MOUSEMOVE, MK_LBUTTON, x, kKnobY - 10);
+    ASSERT_TRUE(DestroyWindow(parent));
+    parent = nullptr;
+    EXPECT_FALSE(IsWindow(editor));
+    pump(50); // the redraw timer died with the window
+    EXPECT_EQ(countOf(handler.calls(), Kind::EndEdit), 1) << "the drag ends with the window";
+    detach();
+    const std::vector<Call> calls = handler.calls();
+    EXPECT_EQ(countOf(calls, Kind::BeginEdit), 1);
+    EXPECT_EQ(countOf(calls, Kind::EndEdit), 1);
+}
+
 TEST_F(Win32EditorViewTest, AHundredAttachRemoveCyclesLeaveNoWindowsOrGdiObjectsBehind)
 {
     // Fonts and images the editor loads on its first drawing stay loaded.
