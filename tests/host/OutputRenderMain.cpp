@@ -18,7 +18,6 @@
 #include "tools/vst3host/ProcessBuffers.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +28,6 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -73,12 +71,12 @@ int render(const std::string& bundle, const std::string& outPath)
     Vst3Host::PluginInstance plugin(module.factory(), info.cid, &host);
 
     Vst3Host::ProcessBuffers buffers(Vst::kSample64, kBlock);
-    Vst::ProcessSetup setup = buffers.setup(kSampleRate, Vst::kRealtime);
+    // Offline: the gain table is complete before the first sample whatever the machine's load.
+    Vst::ProcessSetup setup = buffers.setup(kSampleRate, Vst::kOffline);
     plugin.setup(setup);
     plugin.activate();
 
-    // The settings, once, in the first block: threshold, make-up and mix need no table, the
-    // curve settings are given a second to be tabulated before the signal starts.
+    // The settings, once, in the first block of silence.
     Vst3Host::ParameterChanges changes;
     changes.add(3, 0, 0.6);  // Threshold
     changes.add(4, 0, 0.3);  // Slope
@@ -87,9 +85,8 @@ int render(const std::string& bundle, const std::string& outPath)
     changes.add(9, 0, 0.85); // Dry/Wet
     for (int i = 0; i < kBlock; ++i)
         buffers.setInput(0, i, 0.0);
-    if (plugin.process(buffers.prepare(kBlock, &changes)) != Vst::kResultOk)
+    if (plugin.process(buffers.prepare(kBlock, &changes, Vst::kOffline)) != Vst::kResultOk)
         throw std::runtime_error("the settings block was refused");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
 
     const std::vector<double> input = testSignal();
     std::vector<double> output;
@@ -99,7 +96,7 @@ int render(const std::string& bundle, const std::string& outPath)
         const int n = static_cast<int>(std::min<std::size_t>(kBlock, input.size() - position));
         for (int i = 0; i < n; ++i)
             buffers.setInput(0, i, input[position + static_cast<std::size_t>(i)]);
-        if (plugin.process(buffers.prepare(n)) != Vst::kResultOk)
+        if (plugin.process(buffers.prepare(n, nullptr, Vst::kOffline)) != Vst::kResultOk)
             throw std::runtime_error("a block was refused");
         for (int i = 0; i < n; ++i)
             output.push_back(buffers.output(0, i));
