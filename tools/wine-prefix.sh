@@ -14,10 +14,16 @@ export WINEDLLOVERRIDES=mscoree,mshtml=
 display_file=$WINEPREFIX/.orvo-display
 xvfb_pid_file=$WINEPREFIX/.orvo-xvfb-pid
 
-# The processes of this prefix: everything started with exactly this WINEPREFIX.
+# The Wine processes of this prefix: Wine's own programs started with exactly this WINEPREFIX
+# (not a shell or script that merely has it in its environment).
 prefix_processes() {
-  local entry
+  local entry exe
   for entry in /proc/[0-9]*; do
+    exe=$(readlink "$entry/exe" 2>/dev/null) || continue
+    case $exe in
+      */wine*) ;;
+      *) continue ;;
+    esac
     if { tr '\0' '\n' <"$entry/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       echo "${entry#/proc/}"
     fi

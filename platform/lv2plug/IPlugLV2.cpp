@@ -1,12 +1,14 @@
 #include "platform/lv2plug/IPlugLV2.h"
 
+#include <lv2/atom/atom.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 
-#include "platform/iplug/DenormalGuard.h"
 #include "filters/core/BlockMath.h"
+#include "platform/iplug/DenormalGuard.h"
 #include "platform/iplug/StateChunk.h"
 #include "platform/lv2plug/Lv2Identity.h"
 

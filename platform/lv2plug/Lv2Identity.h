@@ -1,7 +1,5 @@
 #pragma once
 
-#include <lv2/atom/atom.h>
-
 namespace Orvo
 {
 

@@ -16,7 +16,7 @@ finish_checks() {
 }
 
 # The newest executable among the paths given.
-newest() { ls -d "$@" 2>/dev/null | sort -r | while read -r f; do [ -x "$f" ] && { echo "$f"; break; }; done; }
+newest() { ls -d "$@" 2>/dev/null | sort -Vr | while read -r f; do [ -x "$f" ] && { echo "$f"; break; }; done; }
 
 # Sets lua to ardour-lua (ARDOUR_LUA, or the newest Ardour's), or exits 77.
 find_ardour_lua() {
