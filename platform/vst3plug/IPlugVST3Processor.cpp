@@ -114,11 +114,7 @@ void IPlugVST3::reportValues(IParameterChanges* changes)
 
 bool IPlugVST3::outputBusActive(int32 b) const
 {
-    // The main bus, the one a block of this plugin always has, without the deque's index
-    // arithmetic.
-    if (b == 0)
-        return !outputBuses_.empty() && outputBuses_.front().active.load(std::memory_order_relaxed);
-    return static_cast<size_t>(b) < outputBuses_.size() &&
+    return b >= 0 && static_cast<size_t>(b) < outputBuses_.size() &&
            outputBuses_[static_cast<size_t>(b)].active.load(std::memory_order_relaxed);
 }
 

@@ -13,11 +13,13 @@ namespace Orvo::Vst3Host::SharedLibrary
 void* open(const std::string& path, std::string& error)
 {
     // The wide form, so that any folder name works; the module's own dependencies are looked
-    // up beside it first.
-    const std::wstring widePath = std::filesystem::u8path(path).make_preferred().wstring();
+    // up beside it first, which needs an absolute path.
+    std::error_code ignored;
+    const std::wstring widePath =
+        std::filesystem::absolute(std::filesystem::u8path(path), ignored).make_preferred().wstring();
     HMODULE module = LoadLibraryExW(widePath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr)
-        error = "LoadLibraryW failed with error " + std::to_string(GetLastError());
+        error = "LoadLibraryExW failed with error " + std::to_string(GetLastError());
     return reinterpret_cast<void*>(module);
 }
 
