@@ -284,6 +284,7 @@ std::intptr_t Win32EditorWindow::handleMessage(WindowHandle window, unsigned mes
         {
             if (graphics_.onKeyDown(key))
             {
+                returnFocusOnceTyped();
                 redrawDirty();
                 return 0;
             }
@@ -321,10 +322,19 @@ void Win32EditorWindow::mousePress(int x, int y, unsigned button, std::uintptr_t
         graphics_.onMouseDblClick(x, y, mod);
     else
         graphics_.onMouseDown(x, y, mod);
-    // Typed values need the keyboard.
+    // Typed values need the keyboard; a click that closed the entry gives it back.
     if (graphics_.textEntry().isOpen())
         SetFocus(window_);
+    else
+        returnFocusOnceTyped();
     redrawDirty();
+}
+
+void Win32EditorWindow::returnFocusOnceTyped()
+{
+    // The host's shortcuts work again once no value is being typed.
+    if (!graphics_.textEntry().isOpen() && GetFocus() == window_ && parent_ != nullptr)
+        SetFocus(parent_);
 }
 
 void Win32EditorWindow::mouseRelease(int x, int y, unsigned button, std::uintptr_t keys)

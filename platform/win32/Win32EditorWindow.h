@@ -61,6 +61,8 @@ private:
     void mousePress(int x, int y, unsigned button, std::uintptr_t keys, bool isDouble);
     void mouseRelease(int x, int y, unsigned button, std::uintptr_t keys);
     void mouseMotion(int x, int y, std::uintptr_t keys);
+    // Gives the keyboard back to the host's window when it has it and no value is typed.
+    void returnFocusOnceTyped();
     void endDrag();
 
     IGraphics& graphics_;

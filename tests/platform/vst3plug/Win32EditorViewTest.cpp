@@ -462,8 +462,9 @@ TEST_P(Win32TypingTest, KeysTypedIntoTheValuePromptReachTheParameter)
     {
         EXPECT_TRUE(calls.empty());
     }
-    // The prompt is closed and the knob shows the value.
+    // The prompt is closed, the knob shows the value and the host has the keyboard again.
     EXPECT_TRUE(waitUntilShowsEditor());
+    EXPECT_NE(GetFocus(), editor);
     detach();
 }
 
