@@ -1,6 +1,6 @@
 #include "tests/fuzz/FuzzHarness.h"
 
-#include "host/ModuleExports.h"
+#include "entry/vst3/ModuleExports.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/ProcessBuffers.h"

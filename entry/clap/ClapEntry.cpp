@@ -2,7 +2,7 @@
 // one plugin of this module.
 #include <cstring>
 
-#include "host/clap/ClapIdentity.h"
+#include "entry/clap/ClapIdentity.h"
 #include "platform/clap/Clap.h"
 #include "platform/clap/Features.h"
 #include "plugin/MakePlug.h"

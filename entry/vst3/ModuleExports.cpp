@@ -1,7 +1,7 @@
-#include "host/ModuleExports.h"
+#include "entry/vst3/ModuleExports.h"
 
-#include "host/ModuleEntryCount.h"
-#include "host/PluginClass.h"
+#include "entry/vst3/ModuleEntryCount.h"
+#include "entry/vst3/PluginClass.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "host/ModuleEntryCount.h"
+#include "entry/vst3/ModuleEntryCount.h"
 
 namespace Orvo
 {

@@ -1,4 +1,4 @@
-#include "host/PluginClass.h"
+#include "entry/vst3/PluginClass.h"
 
 #include "plugin/MakePlug.h"
 #include "plugin/OrvoVedidizOredevodur.h"
