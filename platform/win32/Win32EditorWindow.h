@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/graphics/IRect.h"
+#include "platform/graphics/MouseTracker.h"
 
 // HWND spelled the way windows.h declares it, so that no Windows header (and none of its
 // macros) reaches the files that include this one.
@@ -58,12 +59,11 @@ private:
     void redrawDirty();
     void convert(const IRect& region);
     void paint();
-    void mousePress(int x, int y, unsigned button, std::uintptr_t keys, bool isDouble);
-    void mouseRelease(int x, int y, unsigned button, std::uintptr_t keys);
+    void mousePress(int x, int y, MouseTracker::Button button, std::uintptr_t keys, bool isDouble);
+    void mouseRelease(int x, int y, MouseTracker::Button button, std::uintptr_t keys);
     void mouseMotion(int x, int y, std::uintptr_t keys);
     // Gives the keyboard back to the host's window when it has it and no value is typed.
     void returnFocusOnceTyped();
-    void endDrag();
 
     IGraphics& graphics_;
     WindowHandle parent_;
@@ -72,10 +72,8 @@ private:
     int height_;
     // The framebuffer as the bitmap's pixels: 0x00RRGGBB, rows from the top.
     std::vector<std::uint32_t> pixels_;
-    // The button held since its press (1 left, 2 right, 3 middle), or 0.
-    unsigned heldButton_ = 0;
-    int lastX_ = 0;
-    int lastY_ = 0;
+    // Drags and the wheel; the system tells double clicks (CS_DBLCLKS).
+    MouseTracker mouse_;
 };
 
 } // namespace Orvo

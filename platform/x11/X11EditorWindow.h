@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/IRect.h"
+#include "platform/graphics/MouseTracker.h"
 #include "platform/x11/X11PixelFormat.h"
 
 // Xlib's types, declared the way Xlib does, so that no X header (and none of
@@ -33,10 +34,6 @@ public:
 
     // The XEmbed protocol version written into _XEMBED_INFO.
     static constexpr long kXEmbedVersion = 0;
-    // Two presses of the left button closer than this in time and distance
-    // make a double click.
-    static constexpr unsigned long kDoubleClickMs = 300;
-    static constexpr int kDoubleClickDistance = 4;
 
     // Opens the default display ($DISPLAY), creates the window as a child of
     // `parent` at (0, 0), sized as the editor, not mapped, with _XEMBED_INFO
@@ -98,8 +95,6 @@ private:
     void put(const IRect& region);
 
     void mousePress(int x, int y, unsigned button, unsigned state, unsigned long time);
-    void mouseRelease(int x, int y, unsigned button, unsigned state);
-    void mouseMotion(int x, int y, unsigned state);
     void xembedMessage(long opcode, long data1);
     void requestFocus(unsigned long time);
 
@@ -122,16 +117,8 @@ private:
     bool gone_ = false;
     bool connectionLost_ = false;
 
-    // The button held since its press (1 to 3), or 0.
-    unsigned heldButton_ = 0;
-    int lastX_ = 0;
-    int lastY_ = 0;
-    // The last left-button press, for double clicks.
-    bool hasLastPress_ = false;
-    bool lastPressWasDouble_ = false;
-    unsigned long lastPressTime_ = 0;
-    int lastPressX_ = 0;
-    int lastPressY_ = 0;
+    // Drags, double clicks (X11 leaves them to the client) and the wheel.
+    MouseTracker mouse_;
 };
 
 } // namespace Orvo
