@@ -43,14 +43,24 @@ constexpr std::array<KnobLayout, 10> kKnobs = {{
     {9, false, true, ""},   // Dry/Wet
 }};
 
+// The image's 2x and 3x drawings, for scaled displays.
+std::array<IGraphics::ScaledId, 2> largerImages(int id)
+{
+    static_assert(kLargestImageFactor == 3);
+    return {{{2, scaledImageId(id, 2)}, {3, scaledImageId(id, 3)}}};
+}
+
 } // namespace
 
 std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug)
 {
     auto graphics = std::make_unique<IGraphics>(plug, kEditorWidth, kEditorHeight, &findResource);
-    graphics->attachBackground(kMetalImageId, "resources/img/metal.png");
-    const IBitmap uniKnob = graphics->loadImage(kUniKnobImageId, "resources/img/uni-small.png", 20);
-    const IBitmap biKnob = graphics->loadImage(kBiKnobImageId, "resources/img/bi-small.png", 19);
+    graphics->attachBackground(kMetalImageId, "resources/img/metal.png",
+                               largerImages(kMetalImageId));
+    const IBitmap uniKnob = graphics->loadImage(kUniKnobImageId, "resources/img/uni-small.png", 20,
+                                                largerImages(kUniKnobImageId));
+    const IBitmap biKnob = graphics->loadImage(kBiKnobImageId, "resources/img/bi-small.png", 19,
+                                               largerImages(kBiKnobImageId));
     const IText valueStyle(10, IColor(255, 255, 255, 255), "Verdana", true, IText::Align::Center);
 
     for (const KnobLayout& knob : kKnobs)

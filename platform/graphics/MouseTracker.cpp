@@ -2,6 +2,7 @@
 
 #include "platform/graphics/IGraphics.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace Orvo
@@ -12,6 +13,12 @@ MouseTracker::MouseTracker(IGraphics& graphics) : graphics_(graphics) {}
 MouseTracker::~MouseTracker()
 {
     endDrag();
+}
+
+int MouseTracker::toLayout(int v) const
+{
+    const double scale = graphics_.scale();
+    return scale == 1.0 ? v : static_cast<int>(std::floor(v / scale));
 }
 
 IMouseMod MouseTracker::withButton(IMouseMod mod, Button button)
@@ -57,9 +64,9 @@ bool MouseTracker::begin(int x, int y, Button button, const IMouseMod& mod, bool
     // The second press of a double click replaces a press, as it does in the window systems
     // the editor's controls were first written for; its release then ends nothing.
     if (isDouble)
-        graphics_.onMouseDblClick(x, y, withButton(mod, button));
+        graphics_.onMouseDblClick(toLayout(x), toLayout(y), withButton(mod, button));
     else
-        graphics_.onMouseDown(x, y, withButton(mod, button));
+        graphics_.onMouseDown(toLayout(x), toLayout(y), withButton(mod, button));
     return true;
 }
 
@@ -68,7 +75,7 @@ bool MouseTracker::release(int x, int y, Button button, const IMouseMod& mod)
     if (held_ == Button::NoButton || button != held_)
         return false;
     held_ = Button::NoButton;
-    graphics_.onMouseUp(x, y, withButton(mod, button));
+    graphics_.onMouseUp(toLayout(x), toLayout(y), withButton(mod, button));
     return true;
 }
 
@@ -76,19 +83,21 @@ bool MouseTracker::motion(int x, int y, const IMouseMod& mod)
 {
     if (held_ == Button::NoButton)
         return false;
-    const int dX = x - lastX_;
-    const int dY = y - lastY_;
+    // The movement between the layout pixels of the two positions: at a scale the steps add
+    // up to the whole movement, none is lost to rounding.
+    const int dX = toLayout(x) - toLayout(lastX_);
+    const int dY = toLayout(y) - toLayout(lastY_);
     lastX_ = x;
     lastY_ = y;
     if (dX == 0 && dY == 0)
         return false;
-    graphics_.onMouseDrag(x, y, dX, dY, mod);
+    graphics_.onMouseDrag(toLayout(x), toLayout(y), dX, dY, mod);
     return true;
 }
 
 void MouseTracker::wheel(int x, int y, const IMouseMod& mod, float steps)
 {
-    graphics_.onMouseWheel(x, y, mod, steps);
+    graphics_.onMouseWheel(toLayout(x), toLayout(y), mod, steps);
 }
 
 void MouseTracker::endDrag()
@@ -97,7 +106,7 @@ void MouseTracker::endDrag()
         return;
     const Button button = held_;
     held_ = Button::NoButton;
-    graphics_.onMouseUp(lastX_, lastY_, withButton(IMouseMod{}, button));
+    graphics_.onMouseUp(toLayout(lastX_), toLayout(lastY_), withButton(IMouseMod{}, button));
 }
 
 } // namespace Orvo

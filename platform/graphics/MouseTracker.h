@@ -14,7 +14,8 @@ class IGraphics;
 // distance, wheel steps, and the end of a drag that the window can no longer finish (the
 // capture went elsewhere, the window was destroyed). A window only translates its own events
 // into these calls, with the modifier keys it read (Shift or Ctrl make the knobs finer).
-// Positions are in the window's pixels. main thread
+// Positions are in the window's pixels, which the editor's display scale maps to its layout
+// pixels; double clicks are measured in the window's. main thread
 class MouseTracker
 {
 public:
@@ -62,6 +63,8 @@ public:
 
 private:
     bool begin(int x, int y, Button button, const IMouseMod& mod, bool isDouble);
+    // A window coordinate in layout pixels: the layout pixel it lies in.
+    int toLayout(int v) const;
     static IMouseMod withButton(IMouseMod mod, Button button);
 
     IGraphics& graphics_;

@@ -1,7 +1,8 @@
 // Writes a picture of the plugin's editor, drawn offscreen:
-//   orvo-editor-snapshot <output.png> [index=value ...]
+//   orvo-editor-snapshot <output.png> [--scale S] [index=value ...]
 // Each index=value sets parameter index (0 to 9) to a plain value first, as
 // the editor would; without any the editor shows the first factory preset.
+// --scale draws it at display scale S (1 to 3).
 #include "platform/graphics/EditorSnapshot.h"
 #include "plugin/OrvoVedidizOredevodur.h"
 
@@ -15,16 +16,28 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: %s <output.png> [index=value ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output.png> [--scale S] [index=value ...]\n", argv[0]);
         return 2;
     }
     try
     {
         auto plug = std::make_unique<Orvo::OrvoVedidizOredevodur>(Orvo::IPlugInstanceInfo{});
         plug->restorePreset(0);
+        double scale = 1.0;
         for (int i = 2; i < argc; ++i)
         {
             const std::string arg = argv[i];
+            if (arg == "--scale" && i + 1 < argc)
+            {
+                char* end = nullptr;
+                scale = std::strtod(argv[++i], &end);
+                if (*end != '\0' || !(scale >= 1.0 && scale <= 3.0))
+                {
+                    std::fprintf(stderr, "orvo-editor-snapshot: the scale must be 1 to 3\n");
+                    return 2;
+                }
+                continue;
+            }
             const size_t eq = arg.find('=');
             char* end = nullptr;
             const long index = eq == std::string::npos ? -1 : std::strtol(arg.c_str(), &end, 10);
@@ -38,7 +51,7 @@ int main(int argc, char** argv)
             plug->parameterChanged(static_cast<int>(index));
         }
         plug->waitForSettledState();
-        Orvo::renderEditorPng(*plug, argv[1]);
+        Orvo::renderEditorPng(*plug, argv[1], scale);
     }
     catch (const std::exception& e)
     {
