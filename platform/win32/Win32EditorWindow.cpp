@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <mutex>
 #include <stdexcept>
@@ -191,6 +192,48 @@ Win32EditorWindow::Win32EditorWindow(IGraphics& graphics, WindowHandle parent)
         throw std::runtime_error("cannot create the editor's window (error " +
                                  std::to_string(GetLastError()) + ")");
     SetTimer(window_, kRedrawTimerId, kRedrawIntervalMs, nullptr);
+}
+
+bool Win32EditorWindow::setScale(double factor)
+{
+    graphics_.setScale(factor);
+    if (graphics_.width() == width_ && graphics_.height() == height_)
+        return false;
+    // A drag in progress ends where it was: its positions belong to the old size.
+    mouse_.endDrag();
+    width_ = graphics_.width();
+    height_ = graphics_.height();
+    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u);
+    graphics_.drawAll();
+    convert(IRect{0, 0, width_, height_});
+    if (window_ != nullptr)
+    {
+        SetWindowPos(window_, nullptr, 0, 0, width_, height_,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+    return true;
+}
+
+double Win32EditorWindow::dpiScaleOf(WindowHandle window)
+{
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    UINT dpi = 0;
+    if (window != nullptr && IsWindow(window))
+        if (HMODULE user32 = GetModuleHandleW(L"user32.dll"))
+            if (FARPROC found = GetProcAddress(user32, "GetDpiForWindow"))
+                dpi = reinterpret_cast<GetDpiForWindowFunction>(
+                    reinterpret_cast<void (*)()>(found))(window);
+    if (dpi == 0)
+    {
+        HWND target = window != nullptr && IsWindow(window) ? window : nullptr;
+        if (HDC dc = GetDC(target))
+        {
+            dpi = static_cast<UINT>(std::max(0, GetDeviceCaps(dc, LOGPIXELSX)));
+            ReleaseDC(target, dc);
+        }
+    }
+    return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
 Win32EditorWindow::~Win32EditorWindow()

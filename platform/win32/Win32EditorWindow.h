@@ -30,7 +30,8 @@ public:
     static constexpr unsigned kRedrawTimerId = 1;
     static constexpr unsigned kRedrawIntervalMs = 30;
 
-    // Creates a visible WS_CHILD window of the editor's size at (0, 0) in `parent`, draws the
+    // Creates a visible WS_CHILD window of the editor's size (at its display scale) at (0, 0) in
+    // `parent`, draws the
     // whole editor and starts the redraw timer. The window class is registered on first use
     // and unregistered when the module is unloaded. Throws std::runtime_error:
     //   "cannot use the parent window" (null or not a window)
@@ -45,6 +46,18 @@ public:
 
     WindowHandle window() const { return window_; }
     WindowHandle parent() const { return parent_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Draws the editor at a display scale (IGraphics::setScale) and gives the window the new
+    // size (round(layout size * factor)). True when the size changed; the host's window is the
+    // host's to resize.
+    bool setScale(double factor);
+
+    // The display scale of a window, its DPI over 96, for a host that names none: the
+    // window's own DPI where the system has GetDpiForWindow (looked up at run time: older
+    // systems lack it), else the screen's LOGPIXELSX; 1 when neither answers.
+    static double dpiScaleOf(WindowHandle window);
     // The window class's name, unique to this copy of the module.
     static const wchar_t* className();
     // Whether the class is registered now (for tests).

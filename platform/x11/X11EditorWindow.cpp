@@ -108,6 +108,7 @@ void X11EditorWindow::open()
     // The window shares the parent's visual, so it needs no colormap of its
     // own and the host's window and ours never disagree on colours.
     Visual* visual = parentAttributes.visual;
+    visual_ = visual;
     if (visual->c_class == TrueColor)
         format_ = X11PixelFormat::fromMasks(
             parentAttributes.depth, static_cast<uint32_t>(visual->red_mask),
@@ -140,8 +141,16 @@ void X11EditorWindow::open()
         throw std::runtime_error("cannot create the editor's X window (X error " +
                                  std::to_string(trap.firstErrorCode()) + ")");
 
+    makeImage();
+    graphics_.drawAll();
+    convert(IRect{0, 0, width_, height_});
+    XFlush(display_);
+}
+
+void X11EditorWindow::makeImage()
+{
     pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
-    image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth_), ZPixmap, 0,
+    image_ = XCreateImage(display_, static_cast<Visual*>(visual_), static_cast<unsigned>(depth_), ZPixmap, 0,
                           reinterpret_cast<char*>(pixels_.data()), static_cast<unsigned>(width_),
                           static_cast<unsigned>(height_), 32, width_ * 4);
     if (image_ == nullptr || image_->bits_per_pixel != 32)
@@ -149,10 +158,40 @@ void X11EditorWindow::open()
     // The buffer holds native 32-bit words; Xlib swaps them if the server
     // wants the other byte order.
     image_->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+}
 
+void X11EditorWindow::freeImage()
+{
+    if (image_ == nullptr)
+        return;
+    image_->data = nullptr; // the pixels are ours, not Xlib's to free
+    XDestroyImage(image_);
+    image_ = nullptr;
+}
+
+bool X11EditorWindow::setScale(double factor)
+{
+    graphics_.setScale(factor);
+    if (graphics_.width() == width_ && graphics_.height() == height_)
+        return false;
+    // A drag in progress ends where it was: its positions belong to the old size.
+    mouse_.endDrag();
+    width_ = graphics_.width();
+    height_ = graphics_.height();
+    if (connectionLost_)
+        return true;
+    X11ErrorTrap trap(display_);
+    freeImage();
+    makeImage();
+    if (!gone_)
+        XResizeWindow(display_, window_, static_cast<unsigned>(width_),
+                      static_cast<unsigned>(height_));
     graphics_.drawAll();
     convert(IRect{0, 0, width_, height_});
+    if (mapped_)
+        put(IRect{0, 0, width_, height_});
     XFlush(display_);
+    return true;
 }
 
 void X11EditorWindow::close()
@@ -163,12 +202,7 @@ void X11EditorWindow::close()
         // After a lost connection these requests go nowhere; Xlib still
         // frees its side of them.
         X11ErrorTrap trap(display_);
-        if (image_ != nullptr)
-        {
-            image_->data = nullptr; // the pixels are ours, not Xlib's to free
-            XDestroyImage(image_);
-            image_ = nullptr;
-        }
+        freeImage();
         if (gc_ != nullptr)
             XFreeGC(display_, gc_);
         gc_ = nullptr;

@@ -36,7 +36,7 @@ public:
     static constexpr long kXEmbedVersion = 0;
 
     // Opens the default display ($DISPLAY), creates the window as a child of
-    // `parent` at (0, 0), sized as the editor, not mapped, with _XEMBED_INFO
+    // `parent` at (0, 0), sized as the editor at its display scale, not mapped, with _XEMBED_INFO
     // {kXEmbedVersion, 0}, draws the whole editor into its pixel buffer and
     // flushes. Throws std::runtime_error:
     //   "cannot open the X display"
@@ -76,6 +76,12 @@ public:
     void onTimer();
     // Maps the window (once).
     void map();
+    // Draws the editor at a display scale (IGraphics::setScale) and gives the
+    // window the new size (round(layout size * factor)). True when the size
+    // changed; the host's window is the host's to resize.
+    bool setScale(double factor);
+    int width() const { return width_; }
+    int height() const { return height_; }
     // For a host without a run loop, which never lets us see an event: maps
     // the window and hands its current picture to the server as the window's
     // background, so that the server repaints it by itself whenever it shows.
@@ -86,6 +92,9 @@ private:
 
     void open();
     void close();
+    // The pixel buffer and the XImage over it, at the window's size.
+    void makeImage();
+    void freeImage();
     void drainEvents();
     void handleEvent(_XEvent& event);
     void redrawDirty();
@@ -107,6 +116,7 @@ private:
     _XGC* gc_ = nullptr;
     _XImage* image_ = nullptr;
     int depth_ = 0;
+    void* visual_ = nullptr; // the parent's Visual*
     std::optional<X11PixelFormat> format_;
     std::vector<uint32_t> pixels_;
     unsigned long xembedAtom_ = 0;
