@@ -2,6 +2,7 @@
 
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IKnobMultiControl.h"
+#include "plugin/GainReductionMeter.h"
 #include "plugin/IKnobMultiControlText.h"
 #include "resources/Resources.h"
 
@@ -20,6 +21,9 @@ constexpr int kKnobLeft = 27; // left edge of knob 0
 constexpr int kKnobSpacing = 103;
 constexpr int kKnobTop = 40;
 constexpr int kTextKnobBottom = 139; // text knobs: image and the value text
+
+// The gain-reduction meter: the title row right of the title (which ends at x 215).
+constexpr IRect kMeterRect{560, 4, 1040, 26};
 
 struct KnobLayout
 {
@@ -52,7 +56,7 @@ std::array<IGraphics::ScaledId, 2> largerImages(int id)
 
 } // namespace
 
-std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug)
+std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug, GainReductionReadout* gainReduction)
 {
     auto graphics = std::make_unique<IGraphics>(plug, kEditorWidth, kEditorHeight, &findResource);
     graphics->attachBackground(kMetalImageId, "resources/img/metal.png",
@@ -76,6 +80,8 @@ std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug)
                 plug, left, kKnobTop, knob.paramIdx, strip, IKnobControl::Direction::Vertical,
                 IKnobControl::kDefaultGearing));
     }
+    graphics->attachControl(
+        std::make_unique<IGainReductionMeter>(plug, kMeterRect, gainReduction));
     return graphics;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -193,6 +194,16 @@ IControl* IGraphics::controlAt(int x, int y) const
         if ((*it)->isHit(x, y))
             return it->get();
     return nullptr;
+}
+
+void IGraphics::onTimer()
+{
+    const double now =
+        clock_ ? clock_()
+               : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                     .count();
+    for (const auto& c : controls_)
+        c->onTimer(now);
 }
 
 bool IGraphics::isDirty() const

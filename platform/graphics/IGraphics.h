@@ -85,6 +85,14 @@ public:
     // The topmost control that takes a mouse event at (x, y), or null.
     IControl* controlAt(int x, int y) const;
 
+    // The window layer's periodic call (every redraw timer tick): controls
+    // that move by themselves update, at the time the clock gives. main thread
+    void onTimer();
+    // The clock onTimer reads, seconds of a monotonic time; tests give their
+    // own. The default is std::chrono::steady_clock.
+    using Clock = double (*)();
+    void setClock(Clock clock) { clock_ = clock; }
+
     // Drawing. main thread
     bool isDirty() const;
     // Redraws every control that overlaps the region needing it (the union of
@@ -136,6 +144,7 @@ private:
     std::vector<std::unique_ptr<IControl>> controls_;
     std::map<int, IBitmap> images_; // one deferred image per id
     double scale_ = 1.0;
+    Clock clock_ = nullptr;
     IControl* captured_ = nullptr;
     ITextEntry entry_;
     bool entryDirty_ = false;

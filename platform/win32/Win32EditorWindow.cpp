@@ -267,7 +267,10 @@ std::intptr_t Win32EditorWindow::handleMessage(WindowHandle window, unsigned mes
         return 1; // every pixel is painted
     case WM_TIMER:
         if (wParam == kRedrawTimerId)
+        {
+            graphics_.onTimer();
             redrawDirty();
+        }
         return 0;
     case WM_LBUTTONDOWN:
         mousePress(x, y, MouseTracker::Button::Left, wParam, false);

@@ -239,6 +239,7 @@ void X11EditorWindow::onTimer()
     drainEvents();
     if (!mapRequested_ && !mapped_ && !gone_)
         map();
+    graphics_.onTimer();
     redrawDirty();
     XFlush(display_);
 }

@@ -19,6 +19,7 @@
 #include "platform/vst3/Vst3.h"
 #include "platform/vst3plug/ComponentStateForwarder.h"
 #include "platform/vst3plug/ControllerStateForwarder.h"
+#include "platform/vst3plug/IPlugVST3View.h"
 #include "platform/win32/Win32EditorWindow.h"
 #include "plugin/OrvoVedidizOredevodur.h"
 #include "tools/vst3host/ComponentHandlerRecorder.h"
