@@ -44,9 +44,6 @@ constexpr ParamDefinition kParamDefinitions[OrvoVedidizOredevodur::kNumParams] =
     {"Dry/Wet", "-", 1.0, 0.0, 1.0, 0.01, 1.0},
 };
 
-// Reductions beyond any meter's scale are published as this.
-constexpr double kLargestReductionDb = 200.0;
-
 // The largest memory factor the follower accepts (it refuses 1).
 constexpr double kLargestMemory = 1.0 - std::numeric_limits<double>::epsilon() / 2.0;
 
@@ -294,12 +291,8 @@ void OrvoVedidizOredevodur::publishGainReduction(int frameCount)
 #endif
     for (; i < frameCount; ++i)
         lowest = gain[i] < lowest ? gain[i] : lowest;
-    // No reduction for a gain of 1 or more (the color bump lifts it); a gain of 0 or below,
-    // which no curve gives, reads as the most a meter shows.
-    const double reductionDb = lowest >= 1.0  ? 0.0
-                               : lowest > 0.0 ? -20.0 * std::log10(lowest)
-                                              : kLargestReductionDb;
-    gainReduction_.publishBlock(static_cast<float>(std::min(reductionDb, kLargestReductionDb)));
+    // The reader takes the logarithm.
+    gainReduction_.publishBlock(lowest);
 }
 
 void OrvoVedidizOredevodur::waitForSettledState()

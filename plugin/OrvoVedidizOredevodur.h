@@ -115,8 +115,8 @@ private:
     // Pulls frameCount samples of silence through the graph into nowhere, growing the arrays;
     // false when they could not grow. Plugin lock held.
     bool runSilentPass(int frameCount);
-    // Publishes the largest reduction of the gain of the block just computed: one pass over
-    // frameCount gains and one logarithm. audio thread
+    // Publishes the smallest gain of the block just computed: one pass over frameCount gains.
+    // audio thread
     void publishGainReduction(int frameCount);
 
     InPointerFilter<double> inputEndpoint;

@@ -162,7 +162,7 @@ TEST_F(GainReductionMeterTest, TheMeterShowsWhatIsPublishedAndFallsBackToItsEmpt
 {
     tick(0.0);
     const RgbaImage empty = meterArea();
-    plug->gainReduction().publishBlock(12.0f);
+    plug->gainReduction().publishBlock(std::pow(10.0, -12.0 / 20.0)); // 12 dB of reduction
     tick(0.03);
     EXPECT_NEAR(meter->ballistics().levelDb(), 12.0, 1e-6);
     const RgbaImage twelve = meterArea();
