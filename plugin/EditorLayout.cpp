@@ -2,6 +2,7 @@
 
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IKnobMultiControl.h"
+#include "plugin/GainReductionMeter.h"
 #include "plugin/IKnobMultiControlText.h"
 #include "resources/Resources.h"
 
@@ -20,6 +21,9 @@ constexpr int kKnobLeft = 27; // left edge of knob 0
 constexpr int kKnobSpacing = 103;
 constexpr int kKnobTop = 40;
 constexpr int kTextKnobBottom = 139; // text knobs: image and the value text
+
+// The gain-reduction meter: the title row right of the title (which ends at x 215).
+constexpr IRect kMeterRect{560, 4, 1040, 26};
 
 struct KnobLayout
 {
@@ -43,14 +47,24 @@ constexpr std::array<KnobLayout, 10> kKnobs = {{
     {9, false, true, ""},   // Dry/Wet
 }};
 
+// The image's 2x and 3x drawings, for scaled displays.
+std::array<IGraphics::ScaledId, 2> largerImages(int id)
+{
+    static_assert(kLargestImageFactor == 3);
+    return {{{2, scaledImageId(id, 2)}, {3, scaledImageId(id, 3)}}};
+}
+
 } // namespace
 
-std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug)
+std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug, GainReductionReadout* gainReduction)
 {
     auto graphics = std::make_unique<IGraphics>(plug, kEditorWidth, kEditorHeight, &findResource);
-    graphics->attachBackground(kMetalImageId, "resources/img/metal.png");
-    const IBitmap uniKnob = graphics->loadImage(kUniKnobImageId, "resources/img/uni-small.png", 20);
-    const IBitmap biKnob = graphics->loadImage(kBiKnobImageId, "resources/img/bi-small.png", 19);
+    graphics->attachBackground(kMetalImageId, "resources/img/metal.png",
+                               largerImages(kMetalImageId));
+    const IBitmap uniKnob = graphics->loadImage(kUniKnobImageId, "resources/img/uni-small.png", 20,
+                                                largerImages(kUniKnobImageId));
+    const IBitmap biKnob = graphics->loadImage(kBiKnobImageId, "resources/img/bi-small.png", 19,
+                                               largerImages(kBiKnobImageId));
     const IText valueStyle(10, IColor(255, 255, 255, 255), "Verdana", true, IText::Align::Center);
 
     for (const KnobLayout& knob : kKnobs)
@@ -66,6 +80,8 @@ std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug)
                 plug, left, kKnobTop, knob.paramIdx, strip, IKnobControl::Direction::Vertical,
                 IKnobControl::kDefaultGearing));
     }
+    graphics->attachControl(
+        std::make_unique<IGainReductionMeter>(plug, kMeterRect, gainReduction));
     return graphics;
 }
 

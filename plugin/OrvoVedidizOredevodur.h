@@ -16,10 +16,21 @@
 #include "platform/vst3plug/IPlugVST3.h"
 #endif
 
+#include "platform/iplug/GainReductionReadout.h"
+
 #include <cstdint>
 
 namespace Orvo
 {
+
+// The gain computer, with the gain of its last block readable for the meter.
+class MeteredGainFilter : public GainVedidizOredevodurFilter<double>
+{
+public:
+    using GainVedidizOredevodurFilter<double>::GainVedidizOredevodurFilter;
+    // The gain of the last pass, its block's samples from index 0. audio thread
+    const double* lastGain() const { return outputs[0]; }
+};
 
 // The framework class the plugin derives from: the format adapter takes its
 // place here. The plugin's sources are compiled once per format, each time on
@@ -87,6 +98,11 @@ public:
     // set-up thread; takes the plugin lock
     bool prepareBlockSize(int maxBlockSize) override;
 
+    // The gain reduction of the blocks processed, for the editor's meter (and a format's meter
+    // output): each block publishes the largest reduction of the gain computer's output, in dB,
+    // make-up excluded. any thread
+    GainReductionReadout& gainReduction() { return gainReduction_; }
+
 private:
     void initParameters();
     void makePresets();
@@ -99,15 +115,19 @@ private:
     // Pulls frameCount samples of silence through the graph into nowhere, growing the arrays;
     // false when they could not grow. Plugin lock held.
     bool runSilentPass(int frameCount);
+    // Publishes the smallest gain of the block just computed: one pass over frameCount gains.
+    // audio thread
+    void publishGainReduction(int frameCount);
 
     InPointerFilter<double> inputEndpoint;
     PowerFilter<double> powerFilter;
     AttackReleaseFilter<double> attackReleaseFilter;
-    GainVedidizOredevodurFilter<double> gainComputer;
+    MeteredGainFilter gainComputer;
     ApplyGainFilter<double> applyGainFilter;
     VolumeFilter<double> volumeFilter;
     DryWetFilter<double> dryWetFilter;
     OutPointerFilter<double> outputEndpoint;
+    GainReductionReadout gainReduction_;
 };
 
 } // namespace Orvo

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/FontCache.h"
 #include "platform/graphics/PngCodec.h"
+#include "platform/graphics/Resample.h"
 
 #include <cmath>
 #include <utility>
@@ -43,9 +44,32 @@ Canvas::Canvas(int width, int height, IColor fill)
 {
 }
 
+void Canvas::setScale(double scale)
+{
+    scale_ = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
+}
+
+int Canvas::toDevice(int v) const
+{
+    return scale_ == 1.0 ? v : static_cast<int>(std::lround(v * scale_));
+}
+
+IRect Canvas::toDevice(const IRect& rect) const
+{
+    return {toDevice(rect.L), toDevice(rect.T), toDevice(rect.R), toDevice(rect.B)};
+}
+
+IText Canvas::toDevice(const IText& style) const
+{
+    IText scaled = style;
+    if (scale_ != 1.0 && style.size > 0)
+        scaled.size = std::max(1, static_cast<int>(std::lround(style.size * scale_)));
+    return scaled;
+}
+
 void Canvas::setClip(const IRect& clip)
 {
-    clip_ = clip.intersect(bounds());
+    clip_ = toDevice(clip).intersect(bounds());
 }
 
 void Canvas::clear(IColor c)
@@ -57,7 +81,7 @@ void Canvas::clear(IColor c)
 
 void Canvas::fillRect(const IRect& rect, IColor c)
 {
-    const IRect r = rect.intersect(clip_);
+    const IRect r = toDevice(rect).intersect(clip_);
     const float a = c.A / 255.0f;
     for (int y = r.T; y < r.B; ++y)
     {
@@ -93,6 +117,16 @@ void Canvas::drawLine(float x0, float y0, float x1, float y1, IColor c)
 {
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
         return;
+    if (scale_ != 1.0)
+    {
+        // Pixel centres: layout centre x lies at device centre (x + 0.5) * scale - 0.5.
+        const auto device = [this](float v)
+        { return static_cast<float>((v + 0.5) * scale_ - 0.5); };
+        x0 = device(x0);
+        y0 = device(y0);
+        x1 = device(x1);
+        y1 = device(y1);
+    }
     const bool steep = std::fabs(y1 - y0) > std::fabs(x1 - x0);
     if (steep)
     {
@@ -136,12 +170,59 @@ void Canvas::drawBitmap(const IBitmap& bitmap, const IRect& dest, int frame, Ble
 {
     if (bitmap.empty())
         return;
-    const RgbaImage& src = *bitmap.image;
     const int frames = std::max(1, bitmap.frameCount);
-    const int frameHeight = std::min(bitmap.frameHeight(), src.height());
+    if (scale_ == 1.0)
+    {
+        blitFrame(*bitmap.image, bitmap.width, bitmap.frameHeight(), frames, dest, frame, mode,
+                  weight);
+        return;
+    }
+    // The image of the smallest factor that is at least the scale, else the largest there is.
+    const RgbaImage* src = bitmap.image.get();
+    int factor = 1;
+    for (const ScaledImage& larger : bitmap.larger)
+    {
+        if (factor + 1e-9 >= scale_)
+            break;
+        const RgbaImage* image = larger.image.get();
+        if (image != nullptr && !image->empty() && larger.factor > factor)
+        {
+            src = image;
+            factor = larger.factor;
+        }
+    }
+    const IRect target = toDevice(dest);
+    if (std::fabs(factor - scale_) < 1e-9)
+    {
+        blitFrame(*src, bitmap.width * factor, bitmap.frameHeight() * factor, frames, target,
+                  frame, mode, weight);
+        return;
+    }
+    const int frameWidth = toDevice(bitmap.width);
+    const int frameHeight = toDevice(bitmap.frameHeight());
+    const RgbaImage& resized = resizedStrip(*src, frames, frameWidth, frameHeight);
+    blitFrame(resized, frameWidth, frameHeight, frames, target, frame, mode, weight);
+}
+
+const RgbaImage& Canvas::resizedStrip(const RgbaImage& src, int frames, int frameWidth,
+                                      int frameHeight)
+{
+    const auto key = std::make_tuple(&src, frames, frameWidth, frameHeight);
+    auto found = resized_.find(key);
+    if (found == resized_.end())
+        found = resized_.emplace(key, resampleFrames(src, frames, frameWidth, frameHeight)).first;
+    return found->second;
+}
+
+void Canvas::blitFrame(const RgbaImage& src, int bitmapWidth, int bitmapFrameHeight, int frames,
+                       const IRect& dest, int frame, BlendMode mode, float weight)
+{
+    if (src.empty())
+        return;
+    const int frameHeight = std::min(bitmapFrameHeight, src.height());
     frame = std::clamp(frame, 1, frames);
     const int srcTop = (frame - 1) * frameHeight;
-    const int srcWidth = std::min(bitmap.width, src.width());
+    const int srcWidth = std::min(bitmapWidth, src.width());
 
     const IRect target =
         IRect{dest.L, dest.T, dest.L + srcWidth, dest.T + frameHeight}.intersect(dest).intersect(
@@ -175,8 +256,11 @@ void Canvas::drawImage(const RgbaImage& image, int x, int y, BlendMode mode, flo
     drawBitmap(bitmap, {x, y, x + image.width(), y + image.height()}, 1, mode, weight);
 }
 
-bool Canvas::drawText(const IText& style, const IRect& rect, std::string_view text)
+bool Canvas::drawText(const IText& layoutStyle, const IRect& layoutRect, std::string_view text)
 {
+    // FreeType renders the glyphs at the scaled size: sharp text at every scale.
+    const IText style = toDevice(layoutStyle);
+    const IRect rect = toDevice(layoutRect);
     const FontCache::Layout layout = FontCache::instance().layout(style, text);
     if (!layout.hasFont)
         return text.empty();

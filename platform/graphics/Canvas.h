@@ -6,8 +6,10 @@
 #include "platform/graphics/IText.h"
 #include "platform/graphics/RgbaImage.h"
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace Orvo
 {
@@ -22,6 +24,12 @@ enum class BlendMode
 // An RGBA drawing surface with the few primitives the editor and the plots
 // need. Every operation is limited to the clip rectangle (initially the whole
 // surface) and ignores whatever falls outside the surface.
+//
+// A canvas may draw at a scale (a scaled editor): rectangles, positions and
+// text sizes are then given in layout pixels, and a layout edge at x lands on
+// the device pixel edge round(x * scale). Bitmaps are drawn from their image
+// at the nearest larger resolution, shrunk by area averaging. At scale 1 (the
+// default) everything is drawn exactly as given.
 // Not thread-safe: one thread draws at a time.
 class Canvas
 {
@@ -36,7 +44,18 @@ public:
     const RgbaImage& image() const { return image_; }
     IColor pixel(int x, int y) const { return image_.pixel(x, y); }
 
-    // The clip rectangle, always within the surface.
+    // The scale, 1 to any positive factor; a value that is not positive and
+    // finite means 1. The clip and the surface stay as they are.
+    void setScale(double scale);
+    double scale() const { return scale_; }
+    // A layout coordinate or rectangle in device pixels, and a text style at
+    // the scale's size.
+    int toDevice(int v) const;
+    IRect toDevice(const IRect& rect) const;
+    IText toDevice(const IText& style) const;
+
+    // The clip rectangle: set in layout pixels, kept (and answered) in device
+    // pixels, always within the surface.
     void setClip(const IRect& clip);
     void resetClip() { clip_ = bounds(); }
     IRect clip() const { return clip_; }
@@ -45,19 +64,23 @@ public:
     void clear(IColor c);
     // Fills a rectangle, blending c by its alpha over what is there.
     void fillRect(const IRect& rect, IColor c);
-    // Draws the outline of a rectangle, 1 pixel wide, inside it.
+    // Draws the outline of a rectangle, 1 layout pixel wide, inside it.
     void drawRect(const IRect& rect, IColor c);
 
-    // A 1-pixel anti-aliased line between two points given in pixel-centre
-    // coordinates (the centre of pixel (x, y) is (x, y)); endpoints included.
+    // A 1-device-pixel anti-aliased line between two points given in
+    // pixel-centre coordinates (the centre of pixel (x, y) is (x, y));
+    // endpoints included.
     void drawLine(float x0, float y0, float x1, float y1, IColor c);
-    // Blends one pixel with coverage 0..1 (used by the line and by callers
-    // that rasterise their own shapes).
+    // Blends one device pixel with coverage 0..1 (used by the line and by
+    // callers that rasterise their own shapes).
     void blendPixel(int x, int y, IColor c, float coverage);
 
     // Draws frame `frame` (1-based, the k-th slice from the top, limited to
     // 1..frameCount) of a strip with its top-left corner at the top-left of
     // dest, clipped to dest. Over blends with alpha times weight (0 to 1).
+    // Scaled, the frame is the scaled size of the 1x frame, drawn from the
+    // bitmap's image of the smallest factor at least the scale (else its
+    // largest), shrunk to that size once and kept for later draws.
     void drawBitmap(const IBitmap& bitmap, const IRect& dest, int frame = 1,
                     BlendMode mode = BlendMode::Over, float weight = 1.0f);
     // Draws a whole image with its top-left corner at (x, y).
@@ -78,8 +101,18 @@ public:
     void savePng(const std::string& path) const;
 
 private:
+    // Draws frame `frame` of a strip of frames frameWidth x frameHeight device
+    // pixels with its top-left corner at that of dest (device pixels).
+    void blitFrame(const RgbaImage& src, int frameWidth, int frameHeight, int frames,
+                   const IRect& dest, int frame, BlendMode mode, float weight);
+    // The strip shrunk (or grown) to frames of the given device size, made on first use.
+    const RgbaImage& resizedStrip(const RgbaImage& src, int frames, int frameWidth,
+                                  int frameHeight);
+
     RgbaImage image_;
     IRect clip_;
+    double scale_ = 1.0;
+    std::map<std::tuple<const RgbaImage*, int, int, int>, RgbaImage> resized_;
 };
 
 } // namespace Orvo

@@ -9,19 +9,24 @@
 namespace Orvo
 {
 
-RgbaImage renderEditor(IPlugBase& plug)
+RgbaImage renderEditor(IPlugBase& plug, double scale)
 {
     auto* graphics = dynamic_cast<IGraphics*>(plug.getGUI());
     if (!graphics)
         throw std::runtime_error("the plugin has no editor of this graphics layer");
+    const double ownScale = graphics->scale();
+    graphics->setScale(scale);
     plug.redrawParamControls();
     graphics->drawAll();
-    return graphics->surface().image();
+    RgbaImage picture = graphics->surface().image();
+    if (graphics->setScale(ownScale))
+        graphics->drawAll();
+    return picture;
 }
 
-void renderEditorPng(IPlugBase& plug, const std::string& path)
+void renderEditorPng(IPlugBase& plug, const std::string& path, double scale)
 {
-    writePng(path, renderEditor(plug));
+    writePng(path, renderEditor(plug, scale));
 }
 
 } // namespace Orvo

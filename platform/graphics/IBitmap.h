@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace Orvo
 {
@@ -58,14 +59,25 @@ private:
     std::shared_ptr<Deferred> deferred_;
 };
 
+// The same picture drawn at factor times the resolution of a bitmap's image.
+struct ScaledImage
+{
+    int factor = 1;
+    SharedImage image;
+};
+
 // A bitmap record: the image (shared, never copied) and how it divides into
-// frames stacked from top to bottom. An empty record (no image) draws nothing.
+// frames stacked from top to bottom, with the same picture at higher
+// resolutions for a scaled editor (smallest factor first). width and height
+// are the 1x image's, in layout pixels. An empty record (no image) draws
+// nothing.
 struct IBitmap
 {
     SharedImage image;
     int width = 0;
     int height = 0;
     int frameCount = 1;
+    std::vector<ScaledImage> larger{};
 
     // Decodes a deferred image to tell.
     bool empty() const { return !image || image->empty(); }

@@ -40,6 +40,10 @@ public:
     // d: wheel steps, positive away from the user.
     virtual void onMouseWheel(int x, int y, const IMouseMod& mod, float d);
 
+    // The editor's timer, with the time in seconds of a monotonic clock:
+    // controls that move by themselves (meters) update here. main thread
+    virtual void onTimer(double /*nowSeconds*/) {}
+
     // Whether a mouse event at (x, y) belongs to this control.
     virtual bool isHit(int x, int y) const { return rect_.contains(x, y); }
 

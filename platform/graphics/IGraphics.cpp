@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -85,10 +87,33 @@ IGraphics::IGraphics(IPlugBase& plug, int width, int height, ResourceFinder find
         throw std::invalid_argument("image size must not be negative");
 }
 
+int IGraphics::width() const
+{
+    return scale_ == 1.0 ? width_ : static_cast<int>(std::lround(width_ * scale_));
+}
+
+int IGraphics::height() const
+{
+    return scale_ == 1.0 ? height_ : static_cast<int>(std::lround(height_ * scale_));
+}
+
+bool IGraphics::setScale(double factor)
+{
+    const double scale = std::isfinite(factor) ? std::clamp(factor, kMinScale, kMaxScale) : 1.0;
+    if (scale == scale_)
+        return false;
+    scale_ = scale;
+    setAllDirty();
+    return true;
+}
+
 Canvas& IGraphics::canvas() const
 {
-    if (canvas_.width() != width_ || canvas_.height() != height_)
-        canvas_ = Canvas(width_, height_, kColorBlack);
+    if (canvas_.width() != width() || canvas_.height() != height() || canvas_.scale() != scale_)
+    {
+        canvas_ = Canvas(width(), height(), kColorBlack);
+        canvas_.setScale(scale_);
+    }
     return canvas_;
 }
 
@@ -101,7 +126,8 @@ void IGraphics::setParameterFromPlug(int paramIdx, double normalized)
             c->setValueFromPlug(normalized);
 }
 
-IBitmap IGraphics::loadImage(int id, const char* name, int frameCount)
+IBitmap IGraphics::loadImage(int id, const char* name, int frameCount,
+                             std::span<const ScaledId> larger)
 {
     if (!endsWithPng(name) || frameCount < 1)
         return {};
@@ -117,10 +143,22 @@ IBitmap IGraphics::loadImage(int id, const char* name, int frameCount)
         // Decoded on the first draw, once per module: an editor that is never
         // shown decodes nothing. A damaged image then draws nothing.
         const ResourceFinder finder = findResource_;
-        const IBitmap record{SharedImage::deferred([finder, id] {
-                                 return sharedImage(finder, id, finder(id));
-                             }),
-                             width, height, 1};
+        const auto deferred = [finder](int resource)
+        {
+            return SharedImage::deferred([finder, resource]
+                                         { return sharedImage(finder, resource, finder(resource)); });
+        };
+        IBitmap record{deferred(id), width, height, 1, {}};
+        for (const ScaledId& scaled : larger)
+        {
+            int largerWidth = 0;
+            int largerHeight = 0;
+            if (scaled.factor > 1 && pngSize(finder(scaled.id), largerWidth, largerHeight) &&
+                largerWidth == width * scaled.factor && largerHeight == height * scaled.factor)
+                record.larger.push_back({scaled.factor, deferred(scaled.id)});
+        }
+        std::sort(record.larger.begin(), record.larger.end(),
+                  [](const ScaledImage& a, const ScaledImage& b) { return a.factor < b.factor; });
         found = images_.emplace(id, record).first;
     }
     IBitmap bitmap = found->second;
@@ -136,9 +174,9 @@ int IGraphics::attachControl(std::unique_ptr<IControl> control)
     return numControls() - 1;
 }
 
-int IGraphics::attachBackground(int id, const char* name)
+int IGraphics::attachBackground(int id, const char* name, std::span<const ScaledId> larger)
 {
-    const IBitmap bitmap = loadImage(id, name, 1);
+    const IBitmap bitmap = loadImage(id, name, 1, larger);
     auto background = std::make_unique<IBitmapControl>(plug_, 0, 0, -1, bitmap, BlendMode::Copy);
     background->setGraphics(this);
     controls_.insert(controls_.begin(), std::move(background));
@@ -156,6 +194,16 @@ IControl* IGraphics::controlAt(int x, int y) const
         if ((*it)->isHit(x, y))
             return it->get();
     return nullptr;
+}
+
+void IGraphics::onTimer()
+{
+    const double now =
+        clock_ ? clock_()
+               : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+                     .count();
+    for (const auto& c : controls_)
+        c->onTimer(now);
 }
 
 bool IGraphics::isDirty() const
@@ -176,8 +224,9 @@ IRect IGraphics::draw()
         if (c->takeDirty())
             region = region.unite(c->rect());
     Canvas& canvas_ = canvas();
-    region = region.intersect(canvas_.bounds());
-    if (region.empty())
+    region = region.intersect(IRect{0, 0, width_, height_});
+    const IRect surfaceRegion = canvas_.toDevice(region).intersect(canvas_.bounds());
+    if (surfaceRegion.empty())
         return {};
 
     canvas_.setClip(region);
@@ -189,7 +238,7 @@ IRect IGraphics::draw()
     if (entry_.isOpen() && entry_.rect().intersects(region))
         entry_.draw(canvas_);
     canvas_.resetClip();
-    return region;
+    return surfaceRegion;
 }
 
 void IGraphics::drawAll()

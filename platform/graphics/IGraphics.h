@@ -25,6 +25,10 @@ class IPlugBase;
 // a window layer feeds in, and the value-entry field. A window layer calls
 // draw() when isDirty() and copies the returned region of surface() to the
 // screen; nothing here knows of windows.
+//
+// The controls are laid out in layout pixels (the editor's size at scale 1);
+// the surface is that size times the display scale, rounded, and everything
+// is drawn at the scale (Canvas). Mouse positions come in layout pixels.
 class IGraphics : public IPlugEditor
 {
 public:
@@ -35,9 +39,20 @@ public:
     IGraphics(IPlugBase& plug, int width, int height, ResourceFinder findResource = nullptr);
     ~IGraphics() override;
 
-    // IPlugEditor
-    int width() const override { return width_; }
-    int height() const override { return height_; }
+    // The scales an editor draws at.
+    static constexpr double kMinScale = 1.0;
+    static constexpr double kMaxScale = 3.0;
+
+    // IPlugEditor: the surface's size, round(layout size * scale).
+    int width() const override;
+    int height() const override;
+    // Takes the factor limited to kMinScale..kMaxScale (anything that is not
+    // a finite number counts as 1); a new factor redraws everything on a
+    // surface of the new size. main thread
+    bool setScale(double factor) override;
+    double scale() const override { return scale_; }
+    int layoutWidth() const { return width_; }
+    int layoutHeight() const { return height_; }
     // Moves every control bound to paramIdx and marks it for redraw. Touches
     // only atomics: safe from any thread, allocates nothing. any thread
     void setParameterFromPlug(int paramIdx, double normalized) override;
@@ -49,24 +64,40 @@ public:
     // every record and every editor. Only names ending in "png" (any case) are
     // loaded; a name of another kind, an unknown id or data that is no PNG
     // give an empty record, and so does a PNG that does not decode once it is
-    // asked for; an empty record draws nothing. main thread
-    IBitmap loadImage(int id, const char* name, int frameCount = 1);
+    // asked for; an empty record draws nothing. The same picture at higher
+    // resolutions comes from the resources `larger` names; one that is
+    // missing or not exactly factor times the 1x size is left out. main thread
+    struct ScaledId
+    {
+        int factor;
+        int id;
+    };
+    IBitmap loadImage(int id, const char* name, int frameCount = 1,
+                      std::span<const ScaledId> larger = {});
 
     // Controls. attachControl appends (drawn last, on top); attachBackground
     // loads image id and puts an opaque bitmap control over the whole editor
     // at the front of the list. Both return the control's index. main thread
     int attachControl(std::unique_ptr<IControl> control);
-    int attachBackground(int id, const char* name);
+    int attachBackground(int id, const char* name, std::span<const ScaledId> larger = {});
     int numControls() const { return static_cast<int>(controls_.size()); }
     IControl* control(int index) const;
     // The topmost control that takes a mouse event at (x, y), or null.
     IControl* controlAt(int x, int y) const;
 
+    // The window layer's periodic call (every redraw timer tick): controls
+    // that move by themselves update, at the time the clock gives. main thread
+    void onTimer();
+    // The clock onTimer reads, seconds of a monotonic time; tests give their
+    // own. The default is std::chrono::steady_clock.
+    using Clock = double (*)();
+    void setClock(Clock clock) { clock_ = clock; }
+
     // Drawing. main thread
     bool isDirty() const;
     // Redraws every control that overlaps the region needing it (the union of
-    // the dirty controls and the entry field) and returns that region; empty
-    // when nothing needed drawing.
+    // the dirty controls and the entry field) and returns that region in
+    // surface pixels; empty when nothing needed drawing.
     IRect draw();
     // Redraws everything.
     void drawAll();
@@ -78,7 +109,7 @@ public:
     // Writes the surface as it was last drawn; throws as writePng.
     void savePng(const std::string& path) const;
 
-    // Mouse and keys from the window layer, in editor pixels. A press captures
+    // Mouse and keys from the window layer, in layout pixels. A press captures
     // the control under it until the release; on a press on a control bound
     // to a parameter the host is told an edit begins, on the release that it
     // ends. A press outside an open entry field closes it without change.
@@ -112,6 +143,8 @@ private:
     mutable Canvas canvas_;
     std::vector<std::unique_ptr<IControl>> controls_;
     std::map<int, IBitmap> images_; // one deferred image per id
+    double scale_ = 1.0;
+    Clock clock_ = nullptr;
     IControl* captured_ = nullptr;
     ITextEntry entry_;
     bool entryDirty_ = false;

@@ -96,27 +96,33 @@ void ITextEntry::draw(Canvas& canvas) const
 {
     if (!isOpen())
         return;
+    // Laid out in device pixels, at the scaled size of the style: the caret, the selection
+    // and the frame stay one device pixel thin at every scale.
+    const double scale = canvas.scale();
+    const IRect rect = canvas.toDevice(rect_);
+    IText style = canvas.toDevice(style_);
+    canvas.setScale(1.0);
     const IRect savedClip = canvas.clip();
-    canvas.setClip(savedClip.intersect(rect_));
-    canvas.fillRect(rect_, style_.entryBackground);
+    canvas.setClip(savedClip.intersect(rect));
+    canvas.fillRect(rect, style.entryBackground);
 
-    IText style = style_;
-    style.color = style_.entryText;
+    style.color = style.entryText;
     const int textWidth = Canvas::measureText(style, text_);
-    const int left = Canvas::alignedLeft(style, rect_, textWidth);
-    const int cellBottom = rect_.T + style.size;
+    const int left = Canvas::alignedLeft(style, rect, textWidth);
+    const int cellBottom = rect.T + style.size;
     if (allSelected_)
-        canvas.fillRect({left - 1, rect_.T, left + textWidth + 1, cellBottom}, kSelection);
-    canvas.drawText(style, rect_, text_);
+        canvas.fillRect({left - 1, rect.T, left + textWidth + 1, cellBottom}, kSelection);
+    canvas.drawText(style, rect, text_);
     if (!allSelected_)
     {
         const float x = static_cast<float>(
             left + Canvas::measureText(style, std::string_view(text_).substr(0, caret_)));
-        canvas.drawLine(x, static_cast<float>(rect_.T), x, static_cast<float>(cellBottom - 1),
+        canvas.drawLine(x, static_cast<float>(rect.T), x, static_cast<float>(cellBottom - 1),
                         style.entryText);
     }
-    canvas.drawRect(rect_, IColor(255, 96, 96, 96));
+    canvas.drawRect(rect, IColor(255, 96, 96, 96));
     canvas.setClip(savedClip);
+    canvas.setScale(scale);
 }
 
 std::optional<double> ITextEntry::parseNumber(std::string_view text)

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <mutex>
 #include <stdexcept>
@@ -114,11 +115,12 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     }
 }
 
-IMouseMod modifiersOf(WPARAM keys, unsigned button)
+// The keys of a mouse message, and the buttons it says are held.
+IMouseMod modifiersOf(WPARAM keys)
 {
     IMouseMod mod;
-    mod.left = button == 1 || (button == 0 && (keys & MK_LBUTTON) != 0);
-    mod.right = button == 2 || (button == 0 && (keys & MK_RBUTTON) != 0);
+    mod.left = (keys & MK_LBUTTON) != 0;
+    mod.right = (keys & MK_RBUTTON) != 0;
     mod.shift = (keys & MK_SHIFT) != 0;
     mod.ctrl = (keys & MK_CONTROL) != 0;
     mod.alt = GetKeyState(VK_MENU) < 0;
@@ -174,7 +176,8 @@ bool Win32EditorWindow::classRegistered()
 
 Win32EditorWindow::Win32EditorWindow(IGraphics& graphics, WindowHandle parent)
     : graphics_(graphics), parent_(parent), width_(graphics.width()), height_(graphics.height()),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u)
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u),
+      mouse_(graphics)
 {
     if (parent == nullptr || !IsWindow(parent))
         throw std::runtime_error("cannot use the parent window");
@@ -191,9 +194,51 @@ Win32EditorWindow::Win32EditorWindow(IGraphics& graphics, WindowHandle parent)
     SetTimer(window_, kRedrawTimerId, kRedrawIntervalMs, nullptr);
 }
 
+bool Win32EditorWindow::setScale(double factor)
+{
+    graphics_.setScale(factor);
+    if (graphics_.width() == width_ && graphics_.height() == height_)
+        return false;
+    // A drag in progress ends where it was: its positions belong to the old size.
+    mouse_.endDrag();
+    width_ = graphics_.width();
+    height_ = graphics_.height();
+    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u);
+    graphics_.drawAll();
+    convert(IRect{0, 0, width_, height_});
+    if (window_ != nullptr)
+    {
+        SetWindowPos(window_, nullptr, 0, 0, width_, height_,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(window_, nullptr, FALSE);
+    }
+    return true;
+}
+
+double Win32EditorWindow::dpiScaleOf(WindowHandle window)
+{
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    UINT dpi = 0;
+    if (window != nullptr && IsWindow(window))
+        if (HMODULE user32 = GetModuleHandleW(L"user32.dll"))
+            if (FARPROC found = GetProcAddress(user32, "GetDpiForWindow"))
+                dpi = reinterpret_cast<GetDpiForWindowFunction>(
+                    reinterpret_cast<void (*)()>(found))(window);
+    if (dpi == 0)
+    {
+        HWND target = window != nullptr && IsWindow(window) ? window : nullptr;
+        if (HDC dc = GetDC(target))
+        {
+            dpi = static_cast<UINT>(std::max(0, GetDeviceCaps(dc, LOGPIXELSX)));
+            ReleaseDC(target, dc);
+        }
+    }
+    return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
 Win32EditorWindow::~Win32EditorWindow()
 {
-    endDrag();
+    mouse_.endDrag();
     if (window_ != nullptr)
     {
         // No message may reach this object once it is gone.
@@ -222,30 +267,33 @@ std::intptr_t Win32EditorWindow::handleMessage(WindowHandle window, unsigned mes
         return 1; // every pixel is painted
     case WM_TIMER:
         if (wParam == kRedrawTimerId)
+        {
+            graphics_.onTimer();
             redrawDirty();
+        }
         return 0;
     case WM_LBUTTONDOWN:
-        mousePress(x, y, 1, wParam, false);
+        mousePress(x, y, MouseTracker::Button::Left, wParam, false);
         return 0;
     case WM_LBUTTONDBLCLK:
-        mousePress(x, y, 1, wParam, true);
+        mousePress(x, y, MouseTracker::Button::Left, wParam, true);
         return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-        mousePress(x, y, 2, wParam, false);
+        mousePress(x, y, MouseTracker::Button::Right, wParam, false);
         return 0;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
-        mousePress(x, y, 3, wParam, false);
+        mousePress(x, y, MouseTracker::Button::Middle, wParam, false);
         return 0;
     case WM_LBUTTONUP:
-        mouseRelease(x, y, 1, wParam);
+        mouseRelease(x, y, MouseTracker::Button::Left, wParam);
         return 0;
     case WM_RBUTTONUP:
-        mouseRelease(x, y, 2, wParam);
+        mouseRelease(x, y, MouseTracker::Button::Right, wParam);
         return 0;
     case WM_MBUTTONUP:
-        mouseRelease(x, y, 3, wParam);
+        mouseRelease(x, y, MouseTracker::Button::Middle, wParam);
         return 0;
     case WM_MOUSEMOVE:
         mouseMotion(x, y, wParam);
@@ -253,7 +301,7 @@ std::intptr_t Win32EditorWindow::handleMessage(WindowHandle window, unsigned mes
     case WM_CAPTURECHANGED:
         // Another window took the mouse (a host dialog, Alt+Tab): the drag ends here.
         if (reinterpret_cast<HWND>(lParam) != window_)
-            endDrag();
+            mouse_.endDrag();
         return 0;
     case WM_MOUSEWHEEL:
     {
@@ -262,15 +310,14 @@ std::intptr_t Win32EditorWindow::handleMessage(WindowHandle window, unsigned mes
         ScreenToClient(window_, &point);
         const float steps =
             static_cast<float>(GET_WHEEL_DELTA_WPARAM(wParam)) / static_cast<float>(WHEEL_DELTA);
-        graphics_.onMouseWheel(point.x, point.y, modifiersOf(GET_KEYSTATE_WPARAM(wParam), 0),
-                               steps);
+        mouse_.wheel(point.x, point.y, modifiersOf(GET_KEYSTATE_WPARAM(wParam)), steps);
         redrawDirty();
         return 0;
     }
     case WM_NCDESTROY:
         // The host destroyed its window, and this one with it, before removing the editor: a
         // drag ends its edit, and nothing here touches the handle again.
-        endDrag();
+        mouse_.endDrag();
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         window_ = nullptr;
         return DefWindowProcW(window, message, wParam, lParam);
@@ -307,21 +354,12 @@ std::intptr_t Win32EditorWindow::handleMessage(WindowHandle window, unsigned mes
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-void Win32EditorWindow::mousePress(int x, int y, unsigned button, std::uintptr_t keys,
-                                   bool isDouble)
+void Win32EditorWindow::mousePress(int x, int y, MouseTracker::Button button,
+                                   std::uintptr_t keys, bool isDouble)
 {
-    if (heldButton_ != 0)
+    if (!mouse_.pressDecided(x, y, button, modifiersOf(keys), isDouble))
         return; // a second button during a drag
-    heldButton_ = button;
-    lastX_ = x;
-    lastY_ = y;
     SetCapture(window_);
-    const IMouseMod mod = modifiersOf(keys, button);
-    // The second press of a double click replaces a press (CS_DBLCLKS sends it instead).
-    if (isDouble)
-        graphics_.onMouseDblClick(x, y, mod);
-    else
-        graphics_.onMouseDown(x, y, mod);
     // Typed values need the keyboard; a click that closed the entry gives it back.
     if (graphics_.textEntry().isOpen())
         SetFocus(window_);
@@ -337,42 +375,21 @@ void Win32EditorWindow::returnFocusOnceTyped()
         SetFocus(parent_);
 }
 
-void Win32EditorWindow::mouseRelease(int x, int y, unsigned button, std::uintptr_t keys)
+void Win32EditorWindow::mouseRelease(int x, int y, MouseTracker::Button button,
+                                     std::uintptr_t keys)
 {
-    if (button != heldButton_ || heldButton_ == 0)
+    if (!mouse_.release(x, y, button, modifiersOf(keys)))
         return;
-    heldButton_ = 0;
+    // After the drag has ended here: the capture change this causes then ends nothing more.
     if (GetCapture() == window_)
         ReleaseCapture();
-    graphics_.onMouseUp(x, y, modifiersOf(keys, button));
     redrawDirty();
 }
 
 void Win32EditorWindow::mouseMotion(int x, int y, std::uintptr_t keys)
 {
-    if (heldButton_ == 0)
-        return;
-    const int dX = x - lastX_;
-    const int dY = y - lastY_;
-    lastX_ = x;
-    lastY_ = y;
-    if (dX != 0 || dY != 0)
-    {
-        graphics_.onMouseDrag(x, y, dX, dY, modifiersOf(keys, 0));
+    if (mouse_.motion(x, y, modifiersOf(keys)))
         redrawDirty();
-    }
-}
-
-void Win32EditorWindow::endDrag()
-{
-    if (heldButton_ == 0)
-        return;
-    const unsigned button = heldButton_;
-    heldButton_ = 0;
-    IMouseMod mod;
-    mod.left = button == 1;
-    mod.right = button == 2;
-    graphics_.onMouseUp(lastX_, lastY_, mod);
 }
 
 void Win32EditorWindow::redrawDirty()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/graphics/IRect.h"
+#include "platform/graphics/MouseTracker.h"
 
 // HWND spelled the way windows.h declares it, so that no Windows header (and none of its
 // macros) reaches the files that include this one.
@@ -29,7 +30,8 @@ public:
     static constexpr unsigned kRedrawTimerId = 1;
     static constexpr unsigned kRedrawIntervalMs = 30;
 
-    // Creates a visible WS_CHILD window of the editor's size at (0, 0) in `parent`, draws the
+    // Creates a visible WS_CHILD window of the editor's size (at its display scale) at (0, 0) in
+    // `parent`, draws the
     // whole editor and starts the redraw timer. The window class is registered on first use
     // and unregistered when the module is unloaded. Throws std::runtime_error:
     //   "cannot use the parent window" (null or not a window)
@@ -44,6 +46,18 @@ public:
 
     WindowHandle window() const { return window_; }
     WindowHandle parent() const { return parent_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Draws the editor at a display scale (IGraphics::setScale) and gives the window the new
+    // size (round(layout size * factor)). True when the size changed; the host's window is the
+    // host's to resize.
+    bool setScale(double factor);
+
+    // The display scale of a window, its DPI over 96, for a host that names none: the
+    // window's own DPI where the system has GetDpiForWindow (looked up at run time: older
+    // systems lack it), else the screen's LOGPIXELSX; 1 when neither answers.
+    static double dpiScaleOf(WindowHandle window);
     // The window class's name, unique to this copy of the module.
     static const wchar_t* className();
     // Whether the class is registered now (for tests).
@@ -58,12 +72,11 @@ private:
     void redrawDirty();
     void convert(const IRect& region);
     void paint();
-    void mousePress(int x, int y, unsigned button, std::uintptr_t keys, bool isDouble);
-    void mouseRelease(int x, int y, unsigned button, std::uintptr_t keys);
+    void mousePress(int x, int y, MouseTracker::Button button, std::uintptr_t keys, bool isDouble);
+    void mouseRelease(int x, int y, MouseTracker::Button button, std::uintptr_t keys);
     void mouseMotion(int x, int y, std::uintptr_t keys);
     // Gives the keyboard back to the host's window when it has it and no value is typed.
     void returnFocusOnceTyped();
-    void endDrag();
 
     IGraphics& graphics_;
     WindowHandle parent_;
@@ -72,10 +85,8 @@ private:
     int height_;
     // The framebuffer as the bitmap's pixels: 0x00RRGGBB, rows from the top.
     std::vector<std::uint32_t> pixels_;
-    // The button held since its press (1 left, 2 right, 3 middle), or 0.
-    unsigned heldButton_ = 0;
-    int lastX_ = 0;
-    int lastY_ = 0;
+    // Drags and the wheel; the system tells double clicks (CS_DBLCLKS).
+    MouseTracker mouse_;
 };
 
 } // namespace Orvo

@@ -1,7 +1,6 @@
 #include "platform/x11/X11EditorWindow.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -28,15 +27,31 @@ constexpr long kXEmbedRequestFocus = 3;
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             KeyPressMask | StructureNotifyMask | FocusChangeMask;
 
-IMouseMod modifiersOf(unsigned state, unsigned button)
+// The keys of an event's state, and the buttons it says are held.
+IMouseMod modifiersOf(unsigned state)
 {
     IMouseMod mod;
-    mod.left = button == Button1 || (button == 0 && (state & Button1Mask) != 0);
-    mod.right = button == Button3 || (button == 0 && (state & Button3Mask) != 0);
+    mod.left = (state & Button1Mask) != 0;
+    mod.right = (state & Button3Mask) != 0;
     mod.shift = (state & ShiftMask) != 0;
     mod.ctrl = (state & ControlMask) != 0;
     mod.alt = (state & Mod1Mask) != 0;
     return mod;
+}
+
+MouseTracker::Button buttonOf(unsigned button)
+{
+    switch (button)
+    {
+    case Button1:
+        return MouseTracker::Button::Left;
+    case Button2:
+        return MouseTracker::Button::Middle;
+    case Button3:
+        return MouseTracker::Button::Right;
+    default:
+        return MouseTracker::Button::NoButton; // the wheel's, extra buttons
+    }
 }
 
 std::string hexWindowId(unsigned long id)
@@ -49,7 +64,8 @@ std::string hexWindowId(unsigned long id)
 } // namespace
 
 X11EditorWindow::X11EditorWindow(IGraphics& graphics, WindowId parent)
-    : graphics_(graphics), parent_(parent), width_(graphics.width()), height_(graphics.height())
+    : graphics_(graphics), parent_(parent), width_(graphics.width()), height_(graphics.height()),
+      mouse_(graphics)
 {
     try
     {
@@ -65,12 +81,7 @@ X11EditorWindow::X11EditorWindow(IGraphics& graphics, WindowId parent)
 X11EditorWindow::~X11EditorWindow()
 {
     // A drag cut short by the host closing the editor still ends its edit.
-    if (heldButton_ != 0)
-    {
-        IMouseMod mod = modifiersOf(0, heldButton_);
-        heldButton_ = 0;
-        graphics_.onMouseUp(lastX_, lastY_, mod);
-    }
+    mouse_.endDrag();
     close();
 }
 
@@ -97,6 +108,7 @@ void X11EditorWindow::open()
     // The window shares the parent's visual, so it needs no colormap of its
     // own and the host's window and ours never disagree on colours.
     Visual* visual = parentAttributes.visual;
+    visual_ = visual;
     if (visual->c_class == TrueColor)
         format_ = X11PixelFormat::fromMasks(
             parentAttributes.depth, static_cast<uint32_t>(visual->red_mask),
@@ -129,8 +141,16 @@ void X11EditorWindow::open()
         throw std::runtime_error("cannot create the editor's X window (X error " +
                                  std::to_string(trap.firstErrorCode()) + ")");
 
+    makeImage();
+    graphics_.drawAll();
+    convert(IRect{0, 0, width_, height_});
+    XFlush(display_);
+}
+
+void X11EditorWindow::makeImage()
+{
     pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
-    image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth_), ZPixmap, 0,
+    image_ = XCreateImage(display_, static_cast<Visual*>(visual_), static_cast<unsigned>(depth_), ZPixmap, 0,
                           reinterpret_cast<char*>(pixels_.data()), static_cast<unsigned>(width_),
                           static_cast<unsigned>(height_), 32, width_ * 4);
     if (image_ == nullptr || image_->bits_per_pixel != 32)
@@ -138,10 +158,40 @@ void X11EditorWindow::open()
     // The buffer holds native 32-bit words; Xlib swaps them if the server
     // wants the other byte order.
     image_->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+}
 
+void X11EditorWindow::freeImage()
+{
+    if (image_ == nullptr)
+        return;
+    image_->data = nullptr; // the pixels are ours, not Xlib's to free
+    XDestroyImage(image_);
+    image_ = nullptr;
+}
+
+bool X11EditorWindow::setScale(double factor)
+{
+    graphics_.setScale(factor);
+    if (graphics_.width() == width_ && graphics_.height() == height_)
+        return false;
+    // A drag in progress ends where it was: its positions belong to the old size.
+    mouse_.endDrag();
+    width_ = graphics_.width();
+    height_ = graphics_.height();
+    if (connectionLost_)
+        return true;
+    X11ErrorTrap trap(display_);
+    freeImage();
+    makeImage();
+    if (!gone_)
+        XResizeWindow(display_, window_, static_cast<unsigned>(width_),
+                      static_cast<unsigned>(height_));
     graphics_.drawAll();
     convert(IRect{0, 0, width_, height_});
+    if (mapped_)
+        put(IRect{0, 0, width_, height_});
     XFlush(display_);
+    return true;
 }
 
 void X11EditorWindow::close()
@@ -152,12 +202,7 @@ void X11EditorWindow::close()
         // After a lost connection these requests go nowhere; Xlib still
         // frees its side of them.
         X11ErrorTrap trap(display_);
-        if (image_ != nullptr)
-        {
-            image_->data = nullptr; // the pixels are ours, not Xlib's to free
-            XDestroyImage(image_);
-            image_ = nullptr;
-        }
+        freeImage();
         if (gc_ != nullptr)
             XFreeGC(display_, gc_);
         gc_ = nullptr;
@@ -194,6 +239,7 @@ void X11EditorWindow::onTimer()
     drainEvents();
     if (!mapRequested_ && !mapped_ && !gone_)
         map();
+    graphics_.onTimer();
     redrawDirty();
     XFlush(display_);
 }
@@ -231,13 +277,13 @@ void X11EditorWindow::handleEvent(XEvent& event)
     case ButtonRelease:
     {
         const XButtonEvent& e = event.xbutton;
-        mouseRelease(e.x, e.y, e.button, e.state);
+        mouse_.release(e.x, e.y, buttonOf(e.button), modifiersOf(e.state));
         break;
     }
     case MotionNotify:
     {
         const XMotionEvent& e = event.xmotion;
-        mouseMotion(e.x, e.y, e.state);
+        mouse_.motion(e.x, e.y, modifiersOf(e.state));
         break;
     }
     case KeyPress:
@@ -289,60 +335,18 @@ void X11EditorWindow::xembedMessage(long opcode, long data1)
 
 void X11EditorWindow::mousePress(int x, int y, unsigned button, unsigned state, unsigned long time)
 {
-    const IMouseMod mod = modifiersOf(state, button);
+    IMouseMod mod = modifiersOf(state);
     if (button == Button4 || button == Button5)
     {
-        graphics_.onMouseWheel(x, y, mod, button == Button4 ? 1.0f : -1.0f);
+        mod.left = false;
+        mod.right = false;
+        mouse_.wheel(x, y, mod, button == Button4 ? 1.0f : -1.0f);
         return;
     }
-    if (button < Button1 || button > Button3 || heldButton_ != 0)
-        return; // horizontal wheel, extra buttons, a second button during a drag
-    heldButton_ = button;
-    lastX_ = x;
-    lastY_ = y;
-
-    if (button == Button1)
-    {
-        // The second press of a double click replaces a press, as it does in
-        // the window systems the editor's controls were first written for.
-        const bool isDouble = hasLastPress_ && !lastPressWasDouble_ &&
-                              static_cast<uint32_t>(time - lastPressTime_) <= kDoubleClickMs &&
-                              std::abs(x - lastPressX_) <= kDoubleClickDistance &&
-                              std::abs(y - lastPressY_) <= kDoubleClickDistance;
-        hasLastPress_ = true;
-        lastPressWasDouble_ = isDouble;
-        lastPressTime_ = time;
-        lastPressX_ = x;
-        lastPressY_ = y;
-        if (isDouble)
-        {
-            graphics_.onMouseDblClick(x, y, mod);
-            return;
-        }
-    }
-    graphics_.onMouseDown(x, y, mod);
-    if (graphics_.textEntry().isOpen())
+    // The server's clock in milliseconds, 32 bits on the wire.
+    if (mouse_.press(x, y, buttonOf(button), mod, static_cast<std::uint32_t>(time)) &&
+        graphics_.textEntry().isOpen())
         requestFocus(time);
-}
-
-void X11EditorWindow::mouseRelease(int x, int y, unsigned button, unsigned state)
-{
-    if (button != heldButton_ || heldButton_ == 0)
-        return;
-    heldButton_ = 0;
-    graphics_.onMouseUp(x, y, modifiersOf(state, button));
-}
-
-void X11EditorWindow::mouseMotion(int x, int y, unsigned state)
-{
-    if (heldButton_ == 0)
-        return;
-    const int dX = x - lastX_;
-    const int dY = y - lastY_;
-    lastX_ = x;
-    lastY_ = y;
-    if (dX != 0 || dY != 0)
-        graphics_.onMouseDrag(x, y, dX, dY, modifiersOf(state, 0));
 }
 
 void X11EditorWindow::requestFocus(unsigned long time)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/IRect.h"
+#include "platform/graphics/MouseTracker.h"
 #include "platform/x11/X11PixelFormat.h"
 
 // Xlib's types, declared the way Xlib does, so that no X header (and none of
@@ -33,13 +34,9 @@ public:
 
     // The XEmbed protocol version written into _XEMBED_INFO.
     static constexpr long kXEmbedVersion = 0;
-    // Two presses of the left button closer than this in time and distance
-    // make a double click.
-    static constexpr unsigned long kDoubleClickMs = 300;
-    static constexpr int kDoubleClickDistance = 4;
 
     // Opens the default display ($DISPLAY), creates the window as a child of
-    // `parent` at (0, 0), sized as the editor, not mapped, with _XEMBED_INFO
+    // `parent` at (0, 0), sized as the editor at its display scale, not mapped, with _XEMBED_INFO
     // {kXEmbedVersion, 0}, draws the whole editor into its pixel buffer and
     // flushes. Throws std::runtime_error:
     //   "cannot open the X display"
@@ -79,6 +76,12 @@ public:
     void onTimer();
     // Maps the window (once).
     void map();
+    // Draws the editor at a display scale (IGraphics::setScale) and gives the
+    // window the new size (round(layout size * factor)). True when the size
+    // changed; the host's window is the host's to resize.
+    bool setScale(double factor);
+    int width() const { return width_; }
+    int height() const { return height_; }
     // For a host without a run loop, which never lets us see an event: maps
     // the window and hands its current picture to the server as the window's
     // background, so that the server repaints it by itself whenever it shows.
@@ -89,6 +92,9 @@ private:
 
     void open();
     void close();
+    // The pixel buffer and the XImage over it, at the window's size.
+    void makeImage();
+    void freeImage();
     void drainEvents();
     void handleEvent(_XEvent& event);
     void redrawDirty();
@@ -98,8 +104,6 @@ private:
     void put(const IRect& region);
 
     void mousePress(int x, int y, unsigned button, unsigned state, unsigned long time);
-    void mouseRelease(int x, int y, unsigned button, unsigned state);
-    void mouseMotion(int x, int y, unsigned state);
     void xembedMessage(long opcode, long data1);
     void requestFocus(unsigned long time);
 
@@ -112,6 +116,7 @@ private:
     _XGC* gc_ = nullptr;
     _XImage* image_ = nullptr;
     int depth_ = 0;
+    void* visual_ = nullptr; // the parent's Visual*
     std::optional<X11PixelFormat> format_;
     std::vector<uint32_t> pixels_;
     unsigned long xembedAtom_ = 0;
@@ -122,16 +127,8 @@ private:
     bool gone_ = false;
     bool connectionLost_ = false;
 
-    // The button held since its press (1 to 3), or 0.
-    unsigned heldButton_ = 0;
-    int lastX_ = 0;
-    int lastY_ = 0;
-    // The last left-button press, for double clicks.
-    bool hasLastPress_ = false;
-    bool lastPressWasDouble_ = false;
-    unsigned long lastPressTime_ = 0;
-    int lastPressX_ = 0;
-    int lastPressY_ = 0;
+    // Drags, double clicks (X11 leaves them to the client) and the wheel.
+    MouseTracker mouse_;
 };
 
 } // namespace Orvo

@@ -24,7 +24,8 @@ protected:
     {
         graphics = dynamic_cast<IGraphics*>(plug->getGUI());
         ASSERT_NE(graphics, nullptr);
-        ASSERT_EQ(graphics->numControls(), 11);
+        // The background, the ten knobs and the gain-reduction meter.
+        ASSERT_EQ(graphics->numControls(), 12);
     }
 
     IControl* knob(int paramIdx) { return graphics->control(paramIdx + 1); }

@@ -634,5 +634,20 @@ TEST(RenderPictures, PlotCurveAndEditorAreWritten)
     EXPECT_GT(readPngFile(folder.file("curve.png")).height(), 300);
 }
 
+TEST(RenderPictures, TheEditorIsDrawnAtTheScaleAsked)
+{
+    ScratchFolder folder;
+    const RenderRun twice = RenderRun::run(
+        {"--set", "Threshold=-30", "--editor", folder.file("twice.png"), "--scale", "2"});
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    const RgbaImage editor = readPngFile(folder.file("twice.png"));
+    EXPECT_EQ(editor.width(), 2110);
+    EXPECT_EQ(editor.height(), 310);
+    const RenderRun once = RenderRun::run(
+        {"--set", "Threshold=-30", "--editor", folder.file("once.png"), "--scale", "1"});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    EXPECT_EQ(readPngFile(folder.file("once.png")).width(), 1055);
+}
+
 } // namespace
 } // namespace Orvo::RenderTest

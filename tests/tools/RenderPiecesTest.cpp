@@ -85,6 +85,9 @@ TEST(RenderOptionsTest, RefusesWhatItCannotUseWithTheReason)
         {{"--editor", "e.png", "--plot", "p.png"}, "--plot needs an input file"},
         {{"a.wav", "b.wav", "--jobs", "0"}, "--jobs takes a whole number from 1 to 4096, not '0'"},
         {{"a.wav", "--out-dir="}, "--out-dir needs a folder name"},
+        {{"--editor", "e.png", "--scale", "0.5"}, "--scale takes a number from 1 to 3, not '0.5'"},
+        {{"--editor", "e.png", "--scale", "2x"}, "--scale takes a number from 1 to 3, not '2x'"},
+        {{"--editor", "e.png", "--scale", "nan"}, "--scale takes a number from 1 to 3, not 'nan'"},
     };
     for (const auto& row : table)
     {

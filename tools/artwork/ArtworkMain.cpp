@@ -1,4 +1,5 @@
-// Draws the editor's three images and writes them into a folder:
+// Draws the editor's images and writes them into a folder, each at 1x and at the higher
+// resolutions the editor draws from on scaled displays (name@2x.png, name@3x.png):
 //   orvo-artwork <output folder>    (normally resources/img)
 #include "platform/graphics/PngCodec.h"
 #include "tools/artwork/KnobArtwork.h"
@@ -18,9 +19,13 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     try
     {
-        Orvo::writePng(folder + "/metal.png", Orvo::drawMetalPanel());
-        Orvo::writePng(folder + "/uni-small.png", Orvo::drawKnobStrip(20, false));
-        Orvo::writePng(folder + "/bi-small.png", Orvo::drawKnobStrip(19, true));
+        for (int scale : {1, 2, 3})
+        {
+            const std::string suffix = scale == 1 ? ".png" : "@" + std::to_string(scale) + "x.png";
+            Orvo::writePng(folder + "/metal" + suffix, Orvo::drawMetalPanel(scale));
+            Orvo::writePng(folder + "/uni-small" + suffix, Orvo::drawKnobStrip(20, false, scale));
+            Orvo::writePng(folder + "/bi-small" + suffix, Orvo::drawKnobStrip(19, true, scale));
+        }
     }
     catch (const std::exception& e)
     {

@@ -68,8 +68,13 @@ void direction(float degrees, float& dx, float& dy)
     dy = -std::cos(rad);
 }
 
-void drawFrame(FloatImage& img, int top, int frameIndex, int frameCount, bool centred)
+// Draws one frame at `scale` device pixels per layout pixel: every distance is measured in
+// layout pixels, and only the anti-aliasing ramps are one device pixel wide.
+void drawFrame(FloatImage& img, int top, int frameIndex, int frameCount, bool centred, int scale)
 {
+    const float s = static_cast<float>(scale);
+    const auto coverage = [s](float d) { return Orvo::coverage(d * s); };
+    const int size = kKnobFrameSize * scale;
     const float pointerDeg =
         -kSweepDeg / 2.0f + kSweepDeg * static_cast<float>(frameIndex) / (frameCount - 1);
     float pdx = 0.0f;
@@ -81,11 +86,11 @@ void drawFrame(FloatImage& img, int top, int frameIndex, int frameCount, bool ce
     const int litFrom = centred ? std::min(frameIndex, centreDot) : 0;
     const int litTo = centred ? std::max(frameIndex, centreDot) : frameIndex;
 
-    for (int y = 0; y < kKnobFrameSize; ++y)
-        for (int x = 0; x < kKnobFrameSize; ++x)
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
         {
-            const float px = x + 0.5f - kCentre;
-            const float py = y + 0.5f - kCentre;
+            const float px = (x + 0.5f) / s - kCentre;
+            const float py = (y + 0.5f) / s - kCentre;
             const float r = std::hypot(px, py);
             const int iy = top + y;
 
@@ -189,11 +194,12 @@ void drawFrame(FloatImage& img, int top, int frameIndex, int frameCount, bool ce
 
 } // namespace
 
-RgbaImage drawKnobStrip(int frameCount, bool centred)
+RgbaImage drawKnobStrip(int frameCount, bool centred, int scale)
 {
-    FloatImage img(kKnobFrameSize, kKnobFrameSize * frameCount);
+    const int size = kKnobFrameSize * scale;
+    FloatImage img(size, size * frameCount);
     for (int k = 0; k < frameCount; ++k)
-        drawFrame(img, k * kKnobFrameSize, k, frameCount, centred);
+        drawFrame(img, k * size, k, frameCount, centred, scale);
     return img.toRgba();
 }
 

@@ -72,8 +72,9 @@ std::vector<float> brushedGrain(int width, int height, RandomSource& random)
 }
 
 // White text with a dark engraved shadow, drawn through a coverage mask so
-// the shadow can be offset and softened.
-void engraveText(FloatImage& img, const IText& style, const IRect& rect, const char* text)
+// the shadow can be offset (by `offset` pixels) and softened.
+void engraveText(FloatImage& img, const IText& style, const IRect& rect, const char* text,
+                 int offset)
 {
     Canvas mask(img.width(), img.height());
     IText white = style;
@@ -85,8 +86,8 @@ void engraveText(FloatImage& img, const IText& style, const IRect& rect, const c
             const float a = mask.pixel(x, y).A / 255.0f;
             if (a > 0.0f)
             {
-                img.over(x, y + 1, {0.0f, 0.0f, 0.0f}, 0.55f * a);
-                img.over(x + 1, y + 1, {0.0f, 0.0f, 0.0f}, 0.20f * a);
+                img.over(x, y + offset, {0.0f, 0.0f, 0.0f}, 0.55f * a);
+                img.over(x + offset, y + offset, {0.0f, 0.0f, 0.0f}, 0.20f * a);
             }
         }
     for (int y = 0; y < img.height(); ++y)
@@ -113,19 +114,28 @@ int fittingSize(IText style, const char* text, int maxWidth, int maxSize)
 
 } // namespace
 
-RgbaImage drawMetalPanel()
+RgbaImage drawMetalPanel(int scale)
 {
+    // The grain and the speckle are made per layout pixel, in the order the 1x panel draws
+    // them, so every scale shows the same finish; the shading is computed per device pixel.
     const int w = kPanelWidth;
     const int h = kPanelHeight;
+    const int sw = w * scale;
+    const int sh = h * scale;
+    const float s = static_cast<float>(scale);
     RandomSource random(kRandomState);
     const std::vector<float> grain = brushedGrain(w, h, random);
+    std::vector<float> speckle(static_cast<size_t>(w) * h);
+    for (float& v : speckle)
+        v = random.uniform();
 
-    FloatImage img(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
+    FloatImage img(sw, sh);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x)
         {
-            const float u = (x + 0.5f) / w;
-            const float v = (y + 0.5f) / h;
+            const float u = (x + 0.5f) / sw;
+            const float v = (y + 0.5f) / sh;
+            const size_t cell = static_cast<size_t>(y / scale) * w + static_cast<size_t>(x / scale);
             // Bronze held over the left third, then a long fall to black.
             Rgbf base = mix(kBronzeLight, kBronze, smoothstep(0.0f, 0.33f, u));
             base = mix(base, kNearBlack, std::pow(smoothstep(0.22f, 1.0f, u), 0.85f));
@@ -134,9 +144,9 @@ RgbaImage drawMetalPanel()
             // catches the brushed lines, and a darker lower edge.
             float light = 0.90f + 0.20f * std::exp(-std::pow((v - 0.30f) / 0.26f, 2.0f)) -
                           0.10f * smoothstep(0.55f, 1.0f, v);
-            light *= 1.0f + 0.045f * grain[static_cast<size_t>(y) * w + x];
+            light *= 1.0f + 0.045f * grain[cell];
             // Fine speckle so flat areas do not look printed.
-            light *= 1.0f + 0.018f * (random.uniform() - 0.5f);
+            light *= 1.0f + 0.018f * (speckle[cell] - 0.5f);
             // Slight darkening at both ends.
             light *= 1.0f - 0.20f * (1.0f - smoothstep(0.0f, 0.025f, u));
             // A soft highlight where the light falls on the bronze, paler than
@@ -148,25 +158,28 @@ RgbaImage drawMetalPanel()
             img.over(x, y, lit, 1.0f);
         }
 
-    // Bevel: a lit top edge and a shadowed bottom edge.
-    for (int x = 0; x < w; ++x)
-    {
-        img.over(x, 0, {255.0f, 236.0f, 210.0f}, 0.30f);
-        img.over(x, 1, {255.0f, 236.0f, 210.0f}, 0.12f);
-        img.over(x, h - 1, {0.0f, 0.0f, 0.0f}, 0.55f);
-        img.over(x, h - 2, {0.0f, 0.0f, 0.0f}, 0.22f);
-    }
+    // Bevel: a lit top edge and a shadowed bottom edge, two layout rows each.
+    for (int x = 0; x < sw; ++x)
+        for (int k = 0; k < scale; ++k)
+        {
+            img.over(x, k, {255.0f, 236.0f, 210.0f}, 0.30f);
+            img.over(x, scale + k, {255.0f, 236.0f, 210.0f}, 0.12f);
+            img.over(x, sh - 1 - k, {0.0f, 0.0f, 0.0f}, 0.55f);
+            img.over(x, sh - 1 - scale - k, {0.0f, 0.0f, 0.0f}, 0.22f);
+        }
 
     // A shallow recess behind each knob, so the knobs sit in the panel.
     for (int i = 0; i < 10; ++i)
     {
         const float cx = static_cast<float>(panelColumnCentre(i));
         const float cy = static_cast<float>(kKnobCentreY);
-        for (int y = kKnobCentreY - 42; y <= kKnobCentreY + 42; ++y)
-            for (int x = static_cast<int>(cx) - 42; x <= static_cast<int>(cx) + 42; ++x)
+        const int left = (static_cast<int>(cx) - 42) * scale;
+        const int top = (kKnobCentreY - 42) * scale;
+        for (int y = top; y < top + 85 * scale; ++y)
+            for (int x = left; x < left + 85 * scale; ++x)
             {
-                const float dx = x + 0.5f - cx;
-                const float dy = y + 0.5f - cy;
+                const float dx = (x + 0.5f) / s - cx;
+                const float dy = (y + 0.5f) / s - cy;
                 const float r = std::hypot(dx, dy);
                 // Inner shadow at the top of the recess, a lit lip at the bottom.
                 const float ring = std::exp(-std::pow((r - 38.5f) / 1.4f, 2.0f));
@@ -175,30 +188,37 @@ RgbaImage drawMetalPanel()
                     img.over(x, y, {0.0f, 0.0f, 0.0f}, 0.30f * ring * -side);
                 else
                     img.over(x, y, {255.0f, 240.0f, 220.0f}, 0.10f * ring * side);
-                const float inside = std::clamp(38.5f - r + 0.5f, 0.0f, 1.0f);
+                const float inside = std::clamp((38.5f - r) * s + 0.5f, 0.0f, 1.0f);
                 img.over(x, y, {0.0f, 0.0f, 0.0f}, 0.10f * inside);
             }
     }
 
-    // Title at the top left.
+    // Title at the top left, fitted at 1x and drawn at the scale's size.
     IText title(20, kColorWhite, "Verdana", true, IText::Align::Near);
     title.size = fittingSize(title, "Vedidiz Oredevodur", 205, 21);
-    engraveText(img, title, {8, 4, 215, 4 + title.size}, "Vedidiz Oredevodur");
+    const int titleWidth = Canvas::measureText(title, "Vedidiz Oredevodur");
+    const int titleBottom = 4 + title.size;
+    IText scaledTitle = title;
+    scaledTitle.size = title.size * scale;
+    engraveText(img, scaledTitle, {8 * scale, 4 * scale, 215 * scale, titleBottom * scale},
+                "Vedidiz Oredevodur", scale);
 
     // Thin orange accent under the title.
-    const int titleWidth = Canvas::measureText(title, "Vedidiz Oredevodur");
-    for (int x = 8; x < 8 + titleWidth; ++x)
+    for (int x = 8 * scale; x < (8 + titleWidth) * scale; ++x)
     {
-        const float t = static_cast<float>(x - 8) / titleWidth;
-        img.over(x, 4 + title.size + 2, {255.0f, 132.0f, 24.0f}, 0.85f * (1.0f - t * t));
+        const float t = (static_cast<float>(x) / s - 8.0f) / titleWidth;
+        for (int k = 0; k < scale; ++k)
+            img.over(x, (titleBottom + 2) * scale + k, {255.0f, 132.0f, 24.0f},
+                     0.85f * (1.0f - t * t));
     }
 
     // The ten labels, centred under the knob columns.
-    IText label(13, kColorWhite, "Verdana", true, IText::Align::Center);
+    IText label(13 * scale, kColorWhite, "Verdana", true, IText::Align::Center);
     for (int i = 0; i < 10; ++i)
     {
         const int cx = panelColumnCentre(i);
-        engraveText(img, label, {cx - 51, 133, cx + 51, 146}, kPanelLabels[i]);
+        engraveText(img, label, {(cx - 51) * scale, 133 * scale, (cx + 51) * scale, 146 * scale},
+                    kPanelLabels[i], scale);
     }
 
     return img.toRgba();

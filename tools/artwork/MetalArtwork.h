@@ -23,7 +23,8 @@ constexpr int panelColumnCentre(int i)
 
 // The opaque background: horizontally brushed metal, warm bronze on the left
 // third fading to near black at the right edge, with the product title at the
-// top left and the ten labels under the knob columns.
-RgbaImage drawMetalPanel();
+// top left and the ten labels under the knob columns. Drawn at scale device pixels per layout
+// pixel: kPanelWidth * scale x kPanelHeight * scale.
+RgbaImage drawMetalPanel(int scale = 1);
 
 } // namespace Orvo

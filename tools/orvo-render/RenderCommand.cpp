@@ -110,7 +110,7 @@ std::string settingsLine(ChannelProcessor& processor)
     return line;
 }
 
-void writeEditorPicture(const std::string& path, ChannelProcessor& configured)
+void writeEditorPicture(const std::string& path, ChannelProcessor& configured, double scale)
 {
     std::unique_ptr<OrvoVedidizOredevodur> plug(makePlug(IPlugInstanceInfo{}));
     if (!plug)
@@ -121,7 +121,7 @@ void writeEditorPicture(const std::string& path, ChannelProcessor& configured)
             p->set(configured.plainValue(Vst::ParamID(i)));
     plug->redrawParamControls();
     AtomicFile file(path);
-    renderEditorPng(*plug, file.temporaryPath());
+    renderEditorPng(*plug, file.temporaryPath(), scale);
     file.commit();
 }
 
@@ -440,7 +440,7 @@ int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
         if (options.curveFile)
             writeCurve(*options.curveFile, host, settings, rate, configured);
         if (options.editorFile)
-            writeEditorPicture(*options.editorFile, configured);
+            writeEditorPicture(*options.editorFile, configured, options.editorScale);
     }
 
     if (!options.quiet)

@@ -56,6 +56,7 @@ Options:
   --plot FILE.png       input and output waveforms and the gain reduction
   --curve FILE.png      the static transfer curve of these settings
   --editor FILE.png     the plug-in's editor showing these settings
+  --scale S             draws --editor at display scale S, 1 to 3 (default 1)
   --list                lists the parameters and presets, then exits
   --demo                renders a built-in example: demo-in.wav, demo-out.wav,
                         demo-plot.png and demo-curve.png
@@ -186,6 +187,15 @@ RenderOptions RenderOptions::parse(int argc, const char* const* argv,
         else if (name == "--editor")
         {
             options.editorFile = value();
+        }
+        else if (name == "--scale")
+        {
+            const std::string v = value();
+            char* end = nullptr;
+            options.editorScale = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' ||
+                !(options.editorScale >= 1.0 && options.editorScale <= 3.0))
+                throw RenderError("--scale takes a number from 1 to 3, not '" + v + "'");
         }
         else if (name == "--out-dir")
         {

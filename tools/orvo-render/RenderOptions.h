@@ -29,6 +29,7 @@ struct RenderOptions
     std::optional<std::string> plotFile;
     std::optional<std::string> curveFile;
     std::optional<std::string> editorFile;
+    double editorScale = 1.0; // --scale: the display scale of the editor picture, 1 to 3
     std::optional<std::string> outDir;
     int jobs = 0; // threads at most; 0: one per usable core
     bool list = false;

@@ -19,6 +19,7 @@
 #include "platform/vst3/Vst3.h"
 #include "platform/vst3plug/ComponentStateForwarder.h"
 #include "platform/vst3plug/ControllerStateForwarder.h"
+#include "platform/vst3plug/IPlugVST3View.h"
 #include "platform/win32/Win32EditorWindow.h"
 #include "plugin/OrvoVedidizOredevodur.h"
 #include "tools/vst3host/ComponentHandlerRecorder.h"
@@ -332,6 +333,56 @@ TEST_F(Win32EditorViewTest, HostChangesAreRedrawnFromTheWindowTimer)
     ASSERT_NE(differingPixels(before, offscreen()), 0) << "the change shows nothing";
     EXPECT_TRUE(waitUntilShowsEditor());
     detach();
+}
+
+// The window layer at display scale 2: twice the size, and a drag at the Color knob's scaled
+// position moving it as far as the same drag in layout pixels does at scale 1.
+TEST_F(Win32EditorViewTest, AtScaleTwoTheWindowIsTwiceAsLargeAndADragOnAScaledKnobMovesIt)
+{
+    MoveWindow(parent, 0, 0, 2200, 400, TRUE); // the host makes room, as on resizeView
+    attach();
+    Win32EditorWindow* window = static_cast<IPlugVST3View*>(view)->nativeWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->setScale(2.0));
+    EXPECT_FALSE(window->setScale(2.0)) << "the same scale changes nothing";
+    RECT client{};
+    GetClientRect(editor, &client);
+    EXPECT_EQ(client.right - client.left, 2110);
+    EXPECT_EQ(client.bottom - client.top, 310);
+    pump(40);
+    handler.clear();
+
+    const double start = normalized(Plug::kColor);
+    const int x = 2 * knobCentreX(Plug::kColor);
+    send(WM_LBUTTONDOWN, MK_LBUTTON, x, 2 * kKnobY);
+    for (int step = 1; step <= 4; ++step)
+        send(WM_MOUSEMOVE, MK_LBUTTON, x, 2 * kKnobY + 10 * step);
+    send(WM_LBUTTONUP, 0, x, 2 * kKnobY + 40);
+    // 40 window pixels are 20 layout pixels of the 78 the knob is high.
+    EXPECT_NEAR(normalized(Plug::kColor), start - 20.0 / 78.0 / 4.0, 1e-9);
+    const std::vector<Call> calls = handler.calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().kind, Kind::BeginEdit);
+    EXPECT_EQ(calls.back().kind, Kind::EndEdit);
+    for (const Call& c : calls)
+        EXPECT_EQ(c.id, static_cast<ParamID>(Plug::kColor));
+
+    EXPECT_TRUE(window->setScale(1.0));
+    EXPECT_TRUE(waitUntilShowsEditor());
+    detach();
+}
+
+TEST_F(Win32EditorViewTest, TheDpiScaleOfAWindowIsItsDpiOver96)
+{
+    // Wine's screens and windows are at 96 DPI unless its settings say otherwise.
+    const double scale = Win32EditorWindow::dpiScaleOf(parent);
+    EXPECT_GE(scale, 1.0);
+    EXPECT_LE(scale, 4.0);
+    HDC screen = GetDC(nullptr);
+    const double screenScale = GetDeviceCaps(screen, LOGPIXELSX) / 96.0;
+    ReleaseDC(nullptr, screen);
+    // Without a window the screen's DPI answers.
+    EXPECT_DOUBLE_EQ(Win32EditorWindow::dpiScaleOf(nullptr), screenScale);
 }
 
 struct DragCase

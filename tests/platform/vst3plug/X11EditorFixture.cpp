@@ -36,7 +36,8 @@ X11TestServer* X11EditorFixture::server(int depth)
 {
     std::unique_ptr<X11TestServer>& entry = servers()[depth];
     if (!entry && X11TestServer::available())
-        entry = std::make_unique<X11TestServer>(1280, 400, depth);
+        // Wide enough for the editor at display scale 2.
+        entry = std::make_unique<X11TestServer>(2400, 400, depth);
     return entry.get();
 }
 
@@ -281,15 +282,19 @@ RgbaImage X11EditorFixture::capture(Window window)
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(host, window, &attributes) == 0 || attributes.map_state != IsViewable)
         return {};
-    XImage* image = XGetImage(host, window, 0, 0, kEditorWidth, kEditorHeight, AllPlanes, ZPixmap);
+    // The whole window, at whatever scale it draws.
+    const int width = attributes.width;
+    const int height = attributes.height;
+    XImage* image = XGetImage(host, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return {};
-    RgbaImage picture(kEditorWidth, kEditorHeight);
+    RgbaImage picture(width, height);
     const int redShift = lowestBit(image->red_mask);
     const int greenShift = lowestBit(image->green_mask);
     const int blueShift = lowestBit(image->blue_mask);
-    for (int y = 0; y < kEditorHeight; ++y)
-        for (int x = 0; x < kEditorWidth; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
             const unsigned long p = XGetPixel(image, x, y);
             picture.setPixel(x, y,

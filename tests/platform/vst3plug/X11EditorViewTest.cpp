@@ -292,6 +292,46 @@ INSTANTIATE_TEST_SUITE_P(Modifiers, X11DragTest,
                                            DragCase{"Ctrl", ControlMask, 0.025}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The window layer at display scale 2: twice the size, the picture the editor draws offscreen
+// at that scale, and a drag at a knob's scaled position moving that knob as far as the same
+// drag in layout pixels does at scale 1.
+TEST_F(X11EditorViewTest, AtScaleTwoTheWindowIsTwiceAsLargeAndADragOnAScaledKnobMovesIt)
+{
+    attachAndShow();
+    // The host makes room, as it does on resizeView.
+    XResizeWindow(host, parent, 2200, 400);
+    X11EditorWindow& window = editorWindow();
+    EXPECT_TRUE(window.setScale(2.0));
+    EXPECT_FALSE(window.setScale(2.0)) << "the same scale changes nothing";
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            XGetWindowAttributes(host, child(), &attributes);
+            return attributes.width == 2110 && attributes.height == 310;
+        }));
+    EXPECT_EQ(window.width(), 2110);
+    EXPECT_EQ(window.height(), 310);
+    ASSERT_TRUE(waitUntil([&] { return sameColours(capture(child()), renderEditor(*plug, 2.0)); }));
+
+    const double before = normalized(Plug::kAttack);
+    const int x = 2 * knobCentreX(Plug::kAttack);
+    sendButton(ButtonPress, x, 2 * kImageY, Button1);
+    for (int y : {2 * kImageY - 67, 2 * kImageY - 131, 2 * kImageY - 198})
+        sendMotion(x, y, Button1Mask);
+    sendButton(ButtonRelease, x, 2 * kImageY - 198, Button1, Button1Mask, 20);
+    ASSERT_TRUE(waitForEndEdit());
+    // 198 window pixels are 99 layout pixels, the knob's height: a quarter of the range.
+    EXPECT_NEAR(normalized(Plug::kAttack) - before, 0.25, 1e-12);
+    for (const Call& c : handler.calls())
+        EXPECT_EQ(c.id, static_cast<ParamID>(Plug::kAttack));
+
+    // Back at 1: the window's first size and picture.
+    EXPECT_TRUE(window.setScale(1.0));
+    EXPECT_TRUE(waitUntilShowsEditor());
+    detach();
+}
+
 struct WheelCase
 {
     const char* name;
