@@ -88,8 +88,6 @@ public:
     bool prepareBlockSize(int maxBlockSize) override;
 
 private:
-    void initParameters();
-    void makePresets();
     void connectGraph();
     // Parameter index's value clamped into its range; false for a NaN or an
     // index that is no parameter.
