@@ -119,9 +119,8 @@ void IPlugCLAP::editBegan(int index)
 
 // After the plugin lock is released (IPlugBase::setParameterFromGUI): the host may be asked
 // from here.
-void IPlugCLAP::editPerformed(int index, double normalized, double plain)
+void IPlugCLAP::editPerformed(int index, double, double plain)
 {
-    (void)normalized;
     edits_.perform(index, plain);
     requestFlush();
 }

@@ -42,9 +42,8 @@ void Lv2UiSession::portEvent(std::uint32_t port, float value)
 
 void Lv2UiSession::editBegan(int) {}
 
-void Lv2UiSession::editPerformed(int index, double normalized, double plain)
+void Lv2UiSession::editPerformed(int index, double, double plain)
 {
-    (void)normalized;
     if (writer_ == nullptr)
         return;
     pendingWrites_[static_cast<std::size_t>(index)] = static_cast<float>(plain);

@@ -3,9 +3,7 @@
 #include "platform/vst3plug/IPlugVST3.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -149,9 +147,8 @@ void IPlugVST3::editBegan(int index)
         componentHandler_->beginEdit(static_cast<ParamID>(index));
 }
 
-void IPlugVST3::editPerformed(int index, double normalized, double plain)
+void IPlugVST3::editPerformed(int index, double normalized, double)
 {
-    (void)plain;
     if (componentHandler_ != nullptr)
         componentHandler_->performEdit(static_cast<ParamID>(index), normalized);
 }
