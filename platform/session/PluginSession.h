@@ -101,8 +101,11 @@ public:
     // back). A block of 0 samples still reaches processBlock, on the scratch buffers. Blocks
     // longer than maxBlockSize() go through in pieces. Needs a set-up. audio thread, plugin
     // lock held (BlockScope)
+    // Inlined into each adapter's block (the templates are in PluginSessionBlock.h): it is
+    // the hot path of every block.
     template <typename Sample>
-    void processChannels(const Sample* const* inputs, Sample* const* outputs, int frameCount);
+    [[gnu::always_inline]] inline void processChannels(const Sample* const* inputs,
+                                                       Sample* const* outputs, int frameCount);
 
     // ===== parameter changes ======================================================
     // A host's change of parameter index, before the block's first sample: the value of
@@ -156,9 +159,11 @@ public:
 private:
     template <typename Sample>
     void passThrough(const Sample* const* inputs, Sample* const* outputs, int frameCount);
+    // floats: every channel is in host memory and the plugin may be offered them.
     template <typename Sample>
-    void processPiece(const Sample* const* inputs, Sample* const* outputs, int offset,
-                      int frameCount);
+    [[gnu::always_inline]] inline void processPiece(const Sample* const* inputs,
+                                                    Sample* const* outputs, int offset,
+                                                    int frameCount, bool floats);
 
     ChannelIOList channelIOs_;
     int numInputChannels_;
@@ -184,3 +189,6 @@ private:
 };
 
 } // namespace Orvo
+
+// The block's templates.
+#include "platform/session/PluginSessionBlock.h"

@@ -113,28 +113,30 @@ bool IPlugVST3::outputBusActive(int32 b) const
 template <typename Sample>
 void IPlugVST3::processAudio(ProcessData& data, int frameCount, HostChannels<Sample>& host)
 {
+    const Sample** inputs = host.inputs.data();
+    Sample** outputs = host.outputs.data();
     if (frameCount > 0)
     {
-        for (int c = 0; c < numInputChannels(); ++c)
-            host.inputs[static_cast<size_t>(c)] =
-                hostChannel<Sample>(data.inputs, data.numInputs, 0, c);
+        const int numIn = numInputChannels();
+        const int numOut = numOutputChannels();
+        for (int c = 0; c < numIn; ++c)
+            inputs[c] = hostChannel<Sample>(data.inputs, data.numInputs, 0, c);
         // Output channels count on across the host's buses; a channel is written only when
         // its bus is active and the host gave it memory.
         int k = 0;
         const int32 hostBuses = data.outputs == nullptr ? 0 : data.numOutputs;
-        for (int32 b = 0; b < hostBuses && k < numOutputChannels(); ++b)
+        for (int32 b = 0; b < hostBuses && k < numOut; ++b)
         {
             const AudioBusBuffers& bus = data.outputs[b];
             const bool active = outputBusActive(b);
             Sample** channels = channelsOf<Sample>(bus);
-            for (int32 c = 0; c < bus.numChannels && k < numOutputChannels(); ++c, ++k)
-                host.outputs[static_cast<size_t>(k)] =
-                    active && channels != nullptr ? channels[c] : nullptr;
+            for (int32 c = 0; c < bus.numChannels && k < numOut; ++c, ++k)
+                outputs[k] = active && channels != nullptr ? channels[c] : nullptr;
         }
-        for (; k < numOutputChannels(); ++k)
-            host.outputs[static_cast<size_t>(k)] = nullptr;
+        for (; k < numOut; ++k)
+            outputs[k] = nullptr;
     }
-    processChannels<Sample>(host.inputs.data(), host.outputs.data(), frameCount);
+    processChannels<Sample>(inputs, outputs, frameCount);
 }
 
 void IPlugVST3::writeSilence(ProcessData& data, int frameCount)
