@@ -99,10 +99,9 @@ public:
     // the host's floats as they are when every channel is there, or processBlock runs on
     // doubles (the host's own, or the scratch buffers' with floats widened and rounded
     // back). A block of 0 samples still reaches processBlock, on the scratch buffers. Blocks
-    // longer than maxBlockSize() go through in pieces. Needs a set-up. audio thread, plugin
-    // lock held (BlockScope)
-    // Inlined into each adapter's block (the templates are in PluginSessionBlock.h): it is
-    // the hot path of every block.
+    // longer than maxBlockSize() go through in pieces. Needs a set-up. Inlined into each
+    // adapter's block, whose hot path it is (PluginSessionBlock.h). audio thread, plugin lock
+    // held (BlockScope)
     template <typename Sample>
     [[gnu::always_inline]] inline void processChannels(const Sample* const* inputs,
                                                        Sample* const* outputs, int frameCount);
