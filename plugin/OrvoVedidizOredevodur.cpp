@@ -2,6 +2,7 @@
 
 #include "plugin/EditorLayout.h"
 #include "plugin/PluginConfig.h"
+#include "plugin/PluginDeclarations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,34 +16,10 @@
 namespace Orvo
 {
 
+static_assert(OrvoVedidizOredevodur::kNumParams == kPluginConfig.numParams);
+
 namespace
 {
-
-struct ParamDefinition
-{
-    const char* name;
-    const char* label;
-    double defaultValue;
-    double minValue;
-    double maxValue;
-    double step;
-    double shape;
-};
-
-// In index order. A shape of 2 gives the lower half of the knob's travel to the
-// lower quarter of the range, where times and ratios need the finer control.
-constexpr ParamDefinition kParamDefinitions[OrvoVedidizOredevodur::kNumParams] = {
-    {"Power", "ms", 10.0, 0.0, 100.0, 0.1, 2.0},
-    {"Attack", "ms", 10.0, 1.0, 100.0, 0.1, 2.0},
-    {"Release", "ms", 10.0, 1.0, 100.0, 0.1, 2.0},
-    {"Threshold", "dB", 0.0, -40.0, 0.0, 0.1, 1.0},
-    {"Slope", "-", 2.0, 1.5, 100.0, 0.1, 2.0},
-    {"Softness", "-", -2.0, -4.0, 0.0, 0.1, 2.0},
-    {"Color", "-", 0.0, -0.5, 0.5, 0.01, 1.0},
-    {"Quality", "-", 0.1, 0.01, 0.2, 0.01, 1.0},
-    {"Makeup Gain", "dB", 0.0, 0.0, 40.0, 0.1, 1.0},
-    {"Dry/Wet", "-", 1.0, 0.0, 1.0, 0.01, 1.0},
-};
 
 // The largest memory factor the follower accepts (it refuses 1).
 constexpr double kLargestMemory = 1.0 - std::numeric_limits<double>::epsilon() / 2.0;
@@ -90,10 +67,10 @@ OrvoVedidizOredevodur::OrvoVedidizOredevodur(const IPlugInstanceInfo& info)
       dryWetFilter(1),
       outputEndpoint(nullptr, 1, 0, false)
 {
-    initParameters();
+    declareParameters(*this);
     if (auto editor = makeEditor(*this, &gainReduction_))
         attachGraphics(std::move(editor));
-    makePresets();
+    declarePresets(*this);
     connectGraph();
     // The base's rate is still 44100 here: every filter gets it, and the three
     // time constants follow the defaults. The other settings wait for preset 0.
@@ -101,26 +78,6 @@ OrvoVedidizOredevodur::OrvoVedidizOredevodur(const IPlugInstanceInfo& info)
 }
 
 OrvoVedidizOredevodur::~OrvoVedidizOredevodur() = default;
-
-void OrvoVedidizOredevodur::initParameters()
-{
-    for (int i = 0; i < kNumParams; ++i)
-    {
-        const ParamDefinition& def = kParamDefinitions[i];
-        IParam* param = getParam(i);
-        param->initDouble(def.name, def.defaultValue, def.minValue, def.maxValue, def.step,
-                          def.label);
-        if (def.shape != 1.0)
-            param->setShape(def.shape);
-    }
-}
-
-void OrvoVedidizOredevodur::makePresets()
-{
-    // Power, Attack, Release, Threshold, Slope, Softness, Color, Quality, Makeup Gain, Dry/Wet
-    makePreset("Serial Compression", {10.0, 10.0, 10.0, 0.0, 2.0, 0.0, 0.0, 0.01, 0.0, 1.0});
-    makePreset("Parallel Compression", {10.0, 10.0, 10.0, 0.0, 2.0, 0.0, 0.0, 0.01, 0.0, 0.5});
-}
 
 void OrvoVedidizOredevodur::connectGraph()
 {

@@ -104,8 +104,6 @@ public:
     GainReductionReadout& gainReduction() { return gainReduction_; }
 
 private:
-    void initParameters();
-    void makePresets();
     void connectGraph();
     // Parameter index's value clamped into its range; false for a NaN or an
     // index that is no parameter.

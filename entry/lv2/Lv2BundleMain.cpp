@@ -17,7 +17,6 @@
 namespace
 {
 
-using Orvo::IPlugLV2;
 using Orvo::OrvoVedidizOredevodur;
 
 const char* const kBinary = "OrvoVedidizOredevodur.so";
@@ -104,29 +103,45 @@ std::string pluginDescription(const OrvoVedidizOredevodur& plug)
         << "    lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
         << "    lv2:extensionData state:interface ;\n"
         << "    ui:ui <" << Orvo::kLv2UiUri << "> ;\n"
-        << "    lv2:port [\n        a lv2:InputPort , lv2:AudioPort ;\n        lv2:index "
-        << IPlugLV2::kAudioIn
-        << " ;\n        lv2:symbol \"in\" ;\n        lv2:name \"Input\"\n    ] , [\n"
-        << "        a lv2:OutputPort , lv2:AudioPort ;\n        lv2:index " << IPlugLV2::kAudioOut
-        << " ;\n        lv2:symbol \"out\" ;\n        lv2:name \"Output\"\n    ]";
+        << "    lv2:port ";
+    // Every port from the adapter's layout, in index order.
+    const Orvo::Lv2PortLayout& ports = plug.ports();
+    const char* separator = "";
+    auto audioPort = [&](bool input, int c) {
+        const int count = input ? ports.numAudioInputs() : ports.numAudioOutputs();
+        const std::string name = std::string(input ? "Input" : "Output") +
+                                 (count == 1 ? "" : " " + std::to_string(c + 1));
+        out << separator << "[\n        a " << (input ? "lv2:InputPort" : "lv2:OutputPort")
+            << " , lv2:AudioPort ;\n        lv2:index "
+            << (input ? ports.audioInput(c) : ports.audioOutput(c)) << " ;\n        lv2:symbol \""
+            << ports.audioSymbol(input, c) << "\" ;\n        lv2:name \"" << name << "\"\n    ]";
+        separator = " , ";
+    };
+    for (int c = 0; c < ports.numAudioInputs(); ++c)
+        audioPort(true, c);
+    for (int c = 0; c < ports.numAudioOutputs(); ++c)
+        audioPort(false, c);
     for (int i = 0; i < plug.numParams(); ++i)
     {
         const Orvo::IParam& p = *plug.getParam(i);
-        double start = p.defaultValue();
-        plug.presetValue(0, i, start);
-        out << " , [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index "
-            << IPlugLV2::kFirstControl + static_cast<unsigned>(i) << " ;\n        lv2:symbol \""
-            << symbolOf(p.name()) << "\" ;\n        lv2:name \"" << p.name()
-            << "\" ;\n        lv2:default " << number(start) << " ;\n        lv2:minimum "
-            << number(p.min()) << " ;\n        lv2:maximum " << number(p.max()) << unitOf(p.label())
-            << "\n    ]";
+        out << separator << "[\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index "
+            << ports.control(i) << " ;\n        lv2:symbol \"" << symbolOf(p.name())
+            << "\" ;\n        lv2:name \"" << p.name() << "\" ;\n        lv2:default "
+            << number(plug.startValue(i)) << " ;\n        lv2:minimum " << number(p.min())
+            << " ;\n        lv2:maximum " << number(p.max()) << unitOf(p.label()) << "\n    ]";
+        separator = " , ";
     }
-    out << " , [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index "
-        << plug.enabledPort()
-        << " ;\n        lv2:symbol \"enabled\" ;\n        lv2:name \"Enabled\" ;\n"
-        << "        lv2:designation lv2:enabled ;\n        lv2:portProperty lv2:toggled , "
-           "lv2:integer ;\n"
-        << "        lv2:default 1 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ] .\n\n";
+    for (int d = 0; d < Orvo::Lv2PortLayout::kNumDesignated; ++d)
+    {
+        const Orvo::Lv2PortLayout::DesignatedControl& port = Orvo::Lv2PortLayout::kDesignated[d];
+        out << separator << "[\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index "
+            << ports.designated(static_cast<Orvo::Lv2PortLayout::Designated>(d))
+            << " ;\n        lv2:symbol \"" << port.symbol << "\" ;\n        lv2:name \""
+            << port.name << "\" ;\n        lv2:designation " << port.designation
+            << " ;\n        lv2:portProperty " << port.properties << " ;\n        lv2:default "
+            << port.defaultValue << " ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ]";
+    }
+    out << " .\n\n";
     out << "<" << Orvo::kLv2UiUri << ">\n    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
         << "    lv2:optionalFeature ui:resize ;\n"

@@ -21,28 +21,22 @@ OrvoVedidizOredevodur* self(LV2_Handle instance)
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
                        const LV2_Feature* const* features)
 {
-    if (!(sampleRate >= 1.0 && sampleRate <= 2147483647.0))
+    if (!Orvo::PluginSession::acceptsSampleRate(sampleRate))
         return nullptr;
     OrvoVedidizOredevodur* plug = Orvo::makePlug(Orvo::IPlugInstanceInfo{});
     if (plug == nullptr)
         return nullptr;
+    bool made = false;
     try
     {
-        plug->bindFeatures(features);
-        plug->setSampleRate(sampleRate);
-        // Every instance starts on factory preset 0, as in the other formats.
-        plug->restorePreset(0);
-        // The filters' arrays for the largest piece run() hands them; short of memory there
-        // is no instance.
-        if (!plug->prepareBlockSize(Orvo::IPlugLV2::kMaxPieceFrames))
-        {
-            delete plug;
-            return nullptr;
-        }
+        made = plug->instantiate(sampleRate, features);
     }
     catch (...)
     {
-        delete plug;
+    }
+    if (!made)
+    {
+        delete plug; // short of memory there is no instance
         return nullptr;
     }
     return plug;

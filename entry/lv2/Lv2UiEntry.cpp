@@ -1,6 +1,7 @@
 // The LV2 UI module's one export, lv2ui_descriptor: the plugin's editor as an
-// ui:X11UI. The UI keeps a plugin object of its own for the editor; its knobs
-// follow the host's port events and its edits go out through write_function.
+// ui:X11UI. The editor runs on a session of the plugin's parameter records and
+// presets alone (no filters, no gain table, no rebuild pool); its knobs follow
+// the host's port events and its edits go out through write_function.
 #include <cstring>
 #include <memory>
 
@@ -8,18 +9,18 @@
 
 #include "platform/graphics/IGraphics.h"
 #include "platform/lv2plug/Lv2Identity.h"
+#include "platform/lv2plug/Lv2UiSession.h"
 #include "platform/x11/X11EditorWindow.h"
-#include "plugin/MakePlug.h"
-#include "plugin/OrvoVedidizOredevodur.h"
+#include "plugin/EditorLayout.h"
+#include "plugin/PluginConfig.h"
+#include "plugin/PluginDeclarations.h"
 
 namespace
 {
 
-using Orvo::OrvoVedidizOredevodur;
-
 struct EditorUi
 {
-    std::unique_ptr<OrvoVedidizOredevodur> plug;
+    std::unique_ptr<Orvo::Lv2UiSession> plug;
     std::unique_ptr<Orvo::X11EditorWindow> window;
     LV2UI_Write_Function write = nullptr;
     LV2UI_Controller controller = nullptr;
@@ -52,10 +53,13 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     try
     {
         auto ui = std::make_unique<EditorUi>();
-        ui->plug.reset(Orvo::makePlug(Orvo::IPlugInstanceInfo{}));
-        if (ui->plug == nullptr)
-            return nullptr;
-        ui->plug->restorePreset(0);
+        ui->plug = std::make_unique<Orvo::Lv2UiSession>(Orvo::IPlugInstanceInfo{},
+                                                        Orvo::kPluginConfig);
+        Orvo::declareParameters(*ui->plug);
+        if (auto editor = Orvo::makeEditor(*ui->plug))
+            ui->plug->attachGraphics(std::move(editor));
+        Orvo::declarePresets(*ui->plug);
+        ui->plug->applyStartValues();
         auto* graphics = dynamic_cast<Orvo::IGraphics*>(ui->plug->getGUI());
         if (graphics == nullptr)
             return nullptr;

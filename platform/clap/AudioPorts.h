@@ -7,6 +7,7 @@ extern "C"
 
     static constexpr const char CLAP_EXT_AUDIO_PORTS[] = "clap.audio-ports";
     static constexpr const char CLAP_PORT_MONO[] = "mono";
+    static constexpr const char CLAP_PORT_STEREO[] = "stereo";
 
     enum
     {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -14,7 +12,8 @@
 #include "platform/clap/Render.h"
 #include "platform/clap/State.h"
 #include "platform/clap/TimerSupport.h"
-#include "platform/iplug/IPlugBase.h"
+#include "platform/clapplug/ClapEditRing.h"
+#include "platform/session/PluginSession.h"
 
 namespace Orvo
 {
@@ -23,19 +22,23 @@ class ClapEditorEmbedding;
 
 // The CLAP face of a plugin: the clap_plugin object and its extensions
 // (audio-ports, params, state, gui, timer and descriptor support, latency,
-// render) on top of the plugin base. The plugin derives from it and sees only
-// the three callbacks of IPlugBase.
+// render) on the plugin session, which owns set-up, bypass, the block, state
+// and edits. The plugin derives from it and sees only the three callbacks of
+// IPlugBase.
 //
 // Two layers, as the VST3 adapter: the semantic one speaks in plugin terms;
-// the static thunks at the bottom recover the object from plugin_data, check
-// every host argument and catch everything, so nothing is thrown into the host.
-class IPlugCLAP : public IPlugBase
+// the static thunks recover the object from plugin_data, check every host
+// argument and catch everything, so nothing is thrown into the host.
+//
+// One file per role: IPlugCLAP.cpp (plugin and lifecycle), IPlugCLAPAudio.cpp
+// (audio ports, process, events, render), IPlugCLAPParams.cpp (parameters and
+// the editor's edits), IPlugCLAPState.cpp, IPlugCLAPGui.cpp, IPlugCLAPTimerFd.cpp.
+class IPlugCLAP : public PluginSession, private EditSink
 {
 public:
     // Parameter ids: the plugin's parameters keep their indices; Bypass is
     // the VST3 adapter's "bpas" code, the only other parameter.
     static constexpr clap_id kBypassParamId = 0x62706173;
-    static constexpr int kNumOutEvents = 256; // editor edits waiting for the host
     static constexpr std::uint32_t kRedrawIntervalMs = 16;
 
     IPlugCLAP(const IPlugInstanceInfo& info, const IPlugConfig& config);
@@ -46,11 +49,6 @@ public:
     void bindHost(const clap_host_t* host, const clap_plugin_descriptor_t* descriptor);
     // The object the host calls; valid until destroy.
     const clap_plugin_t* clapPlugin() const { return &clapPlugin_; }
-
-    // Editor edits, queued for the host's next process or flush. main thread
-    void beginInformHostOfParamChange(int idx) override;
-    void informHostOfParamChange(int idx, double normalized) override;
-    void endInformHostOfParamChange(int idx) override;
 
     // ===== semantic layer ======================================================
     bool init(); // main thread
@@ -70,9 +68,9 @@ public:
     // [active ? audio thread : main thread]
     void flush(const clap_input_events_t* in, const clap_output_events_t* out);
 
-    // State: the 84-byte chunk. main thread
-    bool saveState(const clap_ostream_t& stream) const;
-    bool loadState(const clap_istream_t& stream);
+    // State: the session's chunk through the host's streams. main thread
+    bool saveStateTo(const clap_ostream_t& stream) const;
+    bool loadStateFrom(const clap_istream_t& stream);
 
     // Editor (X11 embedding). main thread
     bool guiCreate(const char* api, bool isFloating);
@@ -85,25 +83,20 @@ public:
     bool isActive() const { return active_; }
 
 private:
-    struct OutEvent
-    {
-        std::uint16_t type;
-        clap_id paramId;
-        double value;
-    };
-
-    // The block's parameter events, each parameter at its last value: noted
-    // (true when there was one), then applied under the plugin lock.
+    // The session's slot for a parameter id (Bypass included), or -1.
+    int slotOf(clap_id id) const;
+    // The block's parameter events, noted in the session (true when there was one).
     bool gatherEvents(const clap_input_events_t* in);
-    void applyPending();
-    void applyParamValue(clap_id id, double plain);
     void pushEditorEvents(const clap_output_events_t* out);
-    void queueEditorEvent(std::uint16_t type, int idx, double value);
+    // Editor edits, into the ring for the host's next process or flush. main thread
+    void editBegan(int index) override;
+    void editPerformed(int index, double normalized, double plain) override;
+    void editEnded(int index) override;
     // Asks the host for a flush of the queued edits; the editor's calls come
     // without the plugin lock held. main thread
     void requestFlush();
     template <typename Sample>
-    void processAudio(const clap_process_t& process, std::uint32_t frames);
+    void processAudio(const clap_process_t& process);
 
     const clap_host_t* host_ = nullptr;
     const clap_host_params_t* hostParams_ = nullptr;
@@ -112,19 +105,13 @@ private:
     clap_plugin_t clapPlugin_{};
 
     bool active_ = false;
-    std::atomic<bool> offline_{false};
-    std::uint32_t maxFrames_ = 0;
-    std::vector<double> inputScratch_;
-    std::vector<double> outputScratch_;
-    // Per parameter id index (Bypass last): a value arrived in this block.
-    std::vector<double> pendingValues_;
-    std::vector<unsigned char> pending_;
+    // The host's channels of port 0, one pointer per plugin channel (null where missing).
+    std::vector<const float*> inputs32_;
+    std::vector<float*> outputs32_;
+    std::vector<const double*> inputs64_;
+    std::vector<double*> outputs64_;
 
-    // Editor edits: a single-producer (main thread), single-consumer (process
-    // or flush, never both at once) ring.
-    std::array<OutEvent, kNumOutEvents> outEvents_{};
-    std::atomic<std::uint32_t> outHead_{0};
-    std::atomic<std::uint32_t> outTail_{0};
+    ClapEditRing edits_;
 
     bool guiCreated_ = false;
 #if !defined(_WIN32)

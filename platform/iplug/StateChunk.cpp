@@ -25,20 +25,28 @@ void StateChunk::write(const IPlugBase& plug, ByteChunk& chunk)
 
 bool StateChunk::read(IPlugBase& plug, const std::uint8_t* bytes, std::size_t size)
 {
-    // The current block is the background for whatever the bytes do not
-    // cover; its memory is had before the lock, which is never held over an
-    // allocation.
-    ByteChunk block;
-    block.reserve(plug.numParams() * 8);
+    const std::size_t blockBytes = static_cast<std::size_t>(plug.numParams()) * 8;
+    const std::uint8_t* flag =
+        bytes != nullptr && size >= blockBytes + kFlagSize ? bytes + blockBytes : nullptr;
+    return apply(plug, bytes, bytes != nullptr ? size : 0, flag);
+}
+
+bool StateChunk::apply(IPlugBase& plug, const std::uint8_t* block, std::size_t delivered,
+                       const std::uint8_t* flag)
+{
+    // The current block is the background for whatever did not arrive; its memory is had
+    // before the lock, which is never held over an allocation.
+    ByteChunk current;
+    current.reserve(plug.numParams() * 8);
     std::lock_guard<std::recursive_mutex> lock(plug.mutex());
-    plug.SerializeParams(block);
-    const std::size_t blockBytes = static_cast<std::size_t>(block.size());
-    if (bytes != nullptr && size > 0)
-        std::memcpy(block.data(), bytes, std::min(size, blockBytes));
-    plug.UnserializeParams(block, 0);
-    if (bytes == nullptr || size < blockBytes + kFlagSize)
+    plug.SerializeParams(current);
+    const std::size_t blockBytes = static_cast<std::size_t>(current.size());
+    if (block != nullptr && delivered > 0)
+        std::memcpy(current.data(), block, std::min(delivered, blockBytes));
+    plug.UnserializeParams(current, 0);
+    if (flag == nullptr)
         return false;
-    plug.setBypassed(bypassFlag(bytes + blockBytes));
+    plug.setBypassed(bypassFlag(flag));
     plug.redrawParamControls();
     return true;
 }

@@ -32,6 +32,11 @@ struct StateChunk
     // when the whole chunk was there; bytes past it are ignored. Takes the
     // plugin lock; allocates: main thread.
     static bool read(IPlugBase& plug, const std::uint8_t* bytes, std::size_t size);
+    // The same for a chunk that arrived in two pieces: the parameter block's first delivered
+    // bytes (the others take the values current when it is applied, under the lock) and the
+    // bypass flag, null when it did not arrive whole. True with the flag.
+    static bool apply(IPlugBase& plug, const std::uint8_t* block, std::size_t delivered,
+                      const std::uint8_t* flag);
 
     // The bypass flag's kFlagSize bytes: bypassed when not 0.
     static bool bypassFlag(const std::uint8_t* flag);

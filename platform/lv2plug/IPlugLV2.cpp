@@ -7,28 +7,28 @@
 #include <cstring>
 #include <mutex>
 
-#include "filters/core/BlockMath.h"
-#include "platform/iplug/DenormalGuard.h"
-#include "platform/iplug/StateChunk.h"
 #include "platform/lv2plug/Lv2Identity.h"
 
 namespace Orvo
 {
 
 IPlugLV2::IPlugLV2(const IPlugInstanceInfo& info, const IPlugConfig& config)
-    : IPlugBase(info, config), controls_(static_cast<std::size_t>(config.numParams), nullptr),
-      applied_(static_cast<std::size_t>(config.numParams), 0.0f),
-      hasApplied_(static_cast<std::size_t>(config.numParams), 0),
-      inputScratch_(kMaxPieceFrames, 0.0), outputScratch_(kMaxPieceFrames, 0.0),
-      pendingWrites_(static_cast<std::size_t>(config.numParams), 0.0f),
-      hasPendingWrite_(static_cast<std::size_t>(config.numParams), 0)
+    : PluginSession(info, config),
+      ports_(numInputChannels(), numOutputChannels(), numParams()),
+      audioIn_(static_cast<std::size_t>(numInputChannels()), nullptr),
+      audioOut_(static_cast<std::size_t>(numOutputChannels()), nullptr),
+      controls_(static_cast<std::size_t>(numParams()), nullptr),
+      applied_(static_cast<std::size_t>(numParams()), 0.0f),
+      hasApplied_(static_cast<std::size_t>(numParams()), 0)
 {
 }
 
 IPlugLV2::~IPlugLV2() = default;
 
-void IPlugLV2::bindFeatures(const LV2_Feature* const* features)
+bool IPlugLV2::instantiate(double sampleRate, const LV2_Feature* const* features)
 {
+    if (!acceptsSampleRate(sampleRate))
+        return false;
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f)
         if (std::strcmp((*f)->URI, LV2_URID__map) == 0)
             map_ = static_cast<LV2_URID_Map*>((*f)->data);
@@ -37,26 +37,22 @@ void IPlugLV2::bindFeatures(const LV2_Feature* const* features)
         chunkKey_ = map_->map(map_->handle, kLv2StateChunkUri);
         chunkType_ = map_->map(map_->handle, LV2_ATOM__Chunk);
     }
+    // The start values take the host's rate, which the set-up then gives the graph.
+    setSampleRate(sampleRate);
+    applyStartValues();
+    return setUp(sampleRate, kMaxPieceFrames, BypassAtSetUp::Keep) == SetUpResult::Done;
 }
 
 void IPlugLV2::connectPort(std::uint32_t port, void* data)
 {
-    if (port == kAudioIn)
-        audioIn_ = static_cast<const float*>(data);
-    else if (port == kAudioOut)
-        audioOut_ = static_cast<float*>(data);
-    else if (port == enabledPort())
-        enabled_ = static_cast<const float*>(data);
-    else if (port >= kFirstControl && port < enabledPort())
-        controls_[port - kFirstControl] = static_cast<const float*>(data);
-}
-
-double IPlugLV2::plainFromPort(const IParam& param, float value)
-{
-    const double v = value;
-    const double scale = std::pow(10.0, param.displayPrecision());
-    const double decimal = std::round(v * scale) / scale;
-    return static_cast<float>(decimal) == value ? decimal : v;
+    if (const int c = ports_.audioInputAt(port); c >= 0)
+        audioIn_[static_cast<std::size_t>(c)] = static_cast<const float*>(data);
+    else if (const int k = ports_.audioOutputAt(port); k >= 0)
+        audioOut_[static_cast<std::size_t>(k)] = static_cast<float*>(data);
+    else if (const int i = ports_.controlAt(port); i >= 0)
+        controls_[static_cast<std::size_t>(i)] = static_cast<const float*>(data);
+    else if (const int d = ports_.designatedAt(port); d >= 0)
+        designated_[d] = static_cast<const float*>(data);
 }
 
 void IPlugLV2::applyControl(int index, float value)
@@ -68,18 +64,12 @@ void IPlugLV2::applyControl(int index, float value)
     hasApplied_[i] = 1;
     if (std::isnan(value))
         return;
-    IParam* param = getParam(index);
+    const IParam* param = getParam(index);
     // A port that holds the float of the value already running changes nothing:
     // a preset or a saved state set the exact double.
     if (static_cast<float>(param->value()) == value)
         return;
-    // The same relation as every other format: plain to position, and the
-    // position's value is what runs.
-    const double normalized = param->toNormalized(plainFromPort(*param, value));
-    param->setNormalized(normalized);
-    if (IPlugEditor* editor = getGUI())
-        editor->setParameterFromPlug(index, normalized);
-    parameterChanged(index);
+    applyPlain(index, Lv2PortLayout::plainFromPort(*param, value));
 }
 
 void IPlugLV2::applyPorts()
@@ -87,16 +77,19 @@ void IPlugLV2::applyPorts()
     for (int i = 0; i < numParams(); ++i)
         if (const float* port = controls_[static_cast<std::size_t>(i)])
             applyControl(i, *port);
-    if (enabled_ != nullptr && !std::isnan(*enabled_))
-        setBypassed(!(*enabled_ > 0.0f));
+    if (const float* enabled = designated_[Lv2PortLayout::kEnabled];
+        enabled != nullptr && !std::isnan(*enabled))
+        setBypassed(!(*enabled > 0.0f));
+    if (const float* freeWheeling = designated_[Lv2PortLayout::kFreeWheeling];
+        freeWheeling != nullptr && !std::isnan(*freeWheeling))
+        setOffline(*freeWheeling > 0.0f);
 }
 
 void IPlugLV2::activate()
 {
     {
         std::lock_guard<std::recursive_mutex> lock(mutex());
-        setBlockSize(kMaxPieceFrames);
-        reset();
+        restart();
         applyPorts();
     }
     // Outside the lock: nobody waits while holding it.
@@ -105,46 +98,13 @@ void IPlugLV2::activate()
 
 void IPlugLV2::run(std::uint32_t frames)
 {
-    DenormalGuard denormals;
-    std::lock_guard<std::recursive_mutex> lock(mutex());
+    BlockScope block(*this);
     applyPorts();
-    if (audioOut_ == nullptr)
+    settleIfOffline();
+    if (std::all_of(audioOut_.begin(), audioOut_.end(), [](float* out) { return out == nullptr; }))
         return;
     const int total = static_cast<int>(std::min<std::uint32_t>(frames, 0x7fffffff));
-    if (isBypassed())
-    {
-        // Host floats straight to host floats: bit for bit, denormals included.
-        if (audioIn_ != nullptr)
-            std::memmove(audioOut_, audioIn_, static_cast<std::size_t>(total) * sizeof(float));
-        else
-            std::fill_n(audioOut_, total, 0.0f);
-        return;
-    }
-    double* in = inputScratch_.data();
-    double* out = outputScratch_.data();
-    if (total == 0)
-    {
-        processBlock(&in, &out, 0);
-        return;
-    }
-    // Pieces that fit the scratch buffers; the graph carries its history.
-    for (int offset = 0; offset < total; offset += kMaxPieceFrames)
-    {
-        const int n = std::min(kMaxPieceFrames, total - offset);
-        if (audioIn_ != nullptr)
-        {
-            // A plugin that takes the host's floats needs no conversion of the piece.
-            const float* floatIn = audioIn_ + offset;
-            float* floatOut = audioOut_ + offset;
-            if (processFloatBlock(&floatIn, &floatOut, n))
-                continue;
-            BlockMath::widen(audioIn_ + offset, in, n);
-        }
-        else
-            std::fill_n(in, n, 0.0);
-        processBlock(&in, &out, n);
-        BlockMath::narrow(out, audioOut_ + offset, n);
-    }
+    processChannels<float>(audioIn_.data(), audioOut_.data(), total);
 }
 
 namespace
@@ -155,7 +115,7 @@ LV2_State_Status saveThunk(LV2_Handle instance, LV2_State_Store_Function store,
 {
     try
     {
-        return static_cast<IPlugLV2*>(instance)->saveState(store, handle);
+        return static_cast<IPlugLV2*>(instance)->saveStateTo(store, handle);
     }
     catch (...)
     {
@@ -168,7 +128,7 @@ LV2_State_Status restoreThunk(LV2_Handle instance, LV2_State_Retrieve_Function r
 {
     try
     {
-        return static_cast<IPlugLV2*>(instance)->restoreState(retrieve, handle);
+        return static_cast<IPlugLV2*>(instance)->restoreStateFrom(retrieve, handle);
     }
     catch (...)
     {
@@ -187,18 +147,18 @@ const void* IPlugLV2::stateInterface(const char* uri)
     return nullptr;
 }
 
-LV2_State_Status IPlugLV2::saveState(LV2_State_Store_Function store, LV2_State_Handle handle)
+LV2_State_Status IPlugLV2::saveStateTo(LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     if (map_ == nullptr || store == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
     ByteChunk chunk;
-    StateChunk::write(*this, chunk); // under the lock; the host's store outside it
+    saveState(chunk); // under the lock; the host's store outside it
     return store(handle, chunkKey_, chunk.data(), static_cast<std::size_t>(chunk.size()),
                  chunkType_, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
-LV2_State_Status IPlugLV2::restoreState(LV2_State_Retrieve_Function retrieve,
-                                        LV2_State_Handle handle)
+LV2_State_Status IPlugLV2::restoreStateFrom(LV2_State_Retrieve_Function retrieve,
+                                            LV2_State_Handle handle)
 {
     if (map_ == nullptr || retrieve == nullptr)
         return LV2_STATE_ERR_NO_FEATURE;
@@ -210,52 +170,8 @@ LV2_State_Status IPlugLV2::restoreState(LV2_State_Retrieve_Function retrieve,
         return LV2_STATE_ERR_NO_PROPERTY;
     if (type != chunkType_)
         return LV2_STATE_ERR_BAD_TYPE;
-    const bool whole = StateChunk::read(*this, static_cast<const std::uint8_t*>(value), size);
+    const bool whole = loadState(static_cast<const std::uint8_t*>(value), size);
     return whole ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
-}
-
-void IPlugLV2::setPortWriter(PortWriter writer, void* controller)
-{
-    writer_ = writer;
-    controller_ = controller;
-}
-
-void IPlugLV2::portEvent(std::uint32_t port, float value)
-{
-    if (port < kFirstControl || port >= enabledPort() || std::isnan(value))
-        return;
-    const int index = static_cast<int>(port - kFirstControl);
-    IParam* param = getParam(index);
-    if (static_cast<float>(param->value()) == value)
-        return; // our own edit coming back
-    std::lock_guard<std::recursive_mutex> lock(mutex());
-    const double normalized = param->toNormalized(plainFromPort(*param, value));
-    param->setNormalized(normalized);
-    if (IPlugEditor* editor = getGUI())
-        editor->setParameterFromPlug(index, normalized);
-}
-
-void IPlugLV2::informHostOfParamChange(int idx, double normalized)
-{
-    const IParam* param = getParam(idx);
-    if (writer_ == nullptr || param == nullptr)
-        return;
-    pendingWrites_[static_cast<std::size_t>(idx)] =
-        static_cast<float>(param->fromNormalized(normalized));
-    hasPendingWrite_[static_cast<std::size_t>(idx)] = 1;
-}
-
-void IPlugLV2::flushPortWrites()
-{
-    if (writer_ == nullptr)
-        return;
-    for (std::size_t i = 0; i < pendingWrites_.size(); ++i)
-    {
-        if (!hasPendingWrite_[i])
-            continue;
-        hasPendingWrite_[i] = 0;
-        writer_(controller_, kFirstControl + static_cast<std::uint32_t>(i), pendingWrites_[i]);
-    }
 }
 
 } // namespace Orvo

@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/iplug/IPlugBase.h"
 #include "platform/vst3/IAudioProcessor.h"
 #include "platform/vst3/IConnectionPoint.h"
 #include "platform/vst3/IEditController2.h"
@@ -14,7 +13,7 @@
 #include "platform/vst3/IProcessContextRequirements.h"
 #include "platform/vst3/IRunLoop.h"
 #include "platform/vst3/IUnitInfo.h"
-#include "platform/vst3plug/ChannelIOList.h"
+#include "platform/session/PluginSession.h"
 #include "platform/vst3plug/ComponentStateForwarder.h"
 #include "platform/vst3plug/ControllerStateForwarder.h"
 
@@ -30,8 +29,9 @@ class IPlugVST3RefreshTimer;
 class IPlugVST3View;
 
 // The VST3 face of a plugin: one reference-counted object that is component,
-// processor and controller at once. The plugin derives from it and sees only
-// the three callbacks of IPlugBase.
+// processor and controller at once, on the plugin session (set-up, bypass, the
+// block, state and edits are the session's). The plugin derives from it and
+// sees only the three callbacks of IPlugBase.
 //
 // Two layers: the semantic one speaks in plugin terms (buses, host parameters,
 // blocks, the state chunk); the host entry points (the interface overrides)
@@ -42,14 +42,15 @@ class IPlugVST3View;
 // (identity, lifecycle, buses, connection point), IPlugVST3Processor.cpp (set-up
 // and the block), IPlugVST3Controller.cpp (parameters, texts, handler, view),
 // IPlugVST3State.cpp (the state chunk) and IPlugVST3Units.cpp (units, programs).
-class IPlugVST3 : public IPlugBase,
+class IPlugVST3 : public PluginSession,
                   public ComponentStateForwarder,
                   public Vst::IAudioProcessor,
                   public ControllerStateForwarder,
                   public Vst::IEditController2,
                   public Vst::IUnitInfo,
                   public Vst::IConnectionPoint,
-                  public Vst::IProcessContextRequirements
+                  public Vst::IProcessContextRequirements,
+                  private EditSink
 {
 public:
     // Host IDs of the two parameters the framework adds to the plugin's own
@@ -101,12 +102,6 @@ public:
     // main thread
     void startRefreshTimer(Vst::Linux::IRunLoop* runLoop);
     void stopRefreshTimer(Vst::Linux::IRunLoop* runLoop);
-
-    // Editor edits, passed on to the host's component handler (dropped
-    // without one). main thread
-    void beginInformHostOfParamChange(int idx) override;
-    void informHostOfParamChange(int idx, double normalized) override;
-    void endInformHostOfParamChange(int idx) override;
 
     // ===== host entry points ===================================================
     // FUnknown
@@ -253,20 +248,25 @@ private:
     // Every plugin parameter's value as a change at the block's start, into
     // the host's output changes (null: none).
     void reportValues(Vst::IParameterChanges* changes);
+    // The host's channels of one sample type, one pointer per plugin channel (null where
+    // the host gave none); sized at construction.
     template <typename Sample>
-    void processAudio(Vst::ProcessData& data, int frameCount);
+    struct HostChannels
+    {
+        std::vector<const Sample*> inputs;
+        std::vector<Sample*> outputs;
+    };
     template <typename Sample>
-    void bindChannels(Vst::ProcessData& data, int offset, int frameCount, bool convertInputs);
-    template <typename Sample>
-    void writeBackChannels(int frameCount);
-    // The host's float channels of this piece into hostFloatInputs_ / hostFloatOutputs_; false
-    // when one is missing (then the block goes through the scratch buffers).
-    bool bindHostFloats(Vst::ProcessData& data, int offset);
+    void processAudio(Vst::ProcessData& data, int frameCount, HostChannels<Sample>& host);
     // Output bus b exists and the host has activated it.
     bool outputBusActive(Vst::int32 b) const;
-    void runBlock(int frameCount, bool bypassed);
-    void passFloatsThrough(Vst::ProcessData& data, int offset, int frameCount);
     void writeSilence(Vst::ProcessData& data, int frameCount);
+
+    // Editor edits, passed on to the host's component handler (dropped without one).
+    // main thread
+    void editBegan(int index) override;
+    void editPerformed(int index, double normalized, double plain) override;
+    void editEnded(int index) override;
 
     // State chunk: the stream is read and written outside the plugin lock,
     // which is held only to copy values. main thread, plugin lock not held
@@ -277,9 +277,6 @@ private:
 
 
     std::atomic<Vst::uint32> refCount_{1};
-    ChannelIOList channelIOs_;
-    int numInputChannels_;
-    int numOutputChannels_;
 
     std::atomic<bool> initialized_{false};
     // Set by a restore or by a block that applied a preset, cleared when the
@@ -295,18 +292,10 @@ private:
     std::deque<AudioBus> outputBuses_;
     std::vector<Vst::ParameterInfo> hostParams_;
 
-    // Processing set-up; scratchFrames_ is 0 until the first setupProcessing.
+    // The host's last successful set-up.
     Vst::ProcessSetup setup_{Vst::kRealtime, Vst::kSample32, 1024, 44100.0};
-    int scratchFrames_ = 0;
-    std::vector<std::vector<double>> inputScratch_;
-    std::vector<std::vector<double>> outputScratch_;
-    // Per block: the channel each framework channel reads or writes, and for
-    // 32-bit samples the host channel a scratch output is converted into.
-    std::vector<double*> inputChannels_;
-    std::vector<double*> outputChannels_;
-    std::vector<void*> hostOutputs_;
-    std::vector<const float*> hostFloatInputs_;
-    std::vector<float*> hostFloatOutputs_;
+    HostChannels<float> host32_;
+    HostChannels<double> host64_;
 
     Vst::ProcessContext transport_{};
     bool hasTransport_ = false;

@@ -18,18 +18,13 @@ using namespace vst3detail;
 // ===== semantic layer ==========================================================
 
 IPlugVST3::IPlugVST3(const IPlugInstanceInfo& info, const IPlugConfig& config)
-    : IPlugBase(info, config),
-      channelIOs_(config.channelIOs),
-      numInputChannels_(channelIOs_.maxInputs()),
-      numOutputChannels_(channelIOs_.maxOutputs()),
-      inputScratch_(static_cast<size_t>(numInputChannels_)),
-      outputScratch_(static_cast<size_t>(numOutputChannels_)),
-      inputChannels_(static_cast<size_t>(numInputChannels_)),
-      outputChannels_(static_cast<size_t>(numOutputChannels_)),
-      hostOutputs_(static_cast<size_t>(numOutputChannels_)),
-      hostFloatInputs_(static_cast<size_t>(numInputChannels_)),
-      hostFloatOutputs_(static_cast<size_t>(numOutputChannels_))
+    : PluginSession(info, config)
 {
+    host32_.inputs.resize(static_cast<size_t>(numInputChannels()));
+    host32_.outputs.resize(static_cast<size_t>(numOutputChannels()));
+    host64_.inputs.resize(static_cast<size_t>(numInputChannels()));
+    host64_.outputs.resize(static_cast<size_t>(numOutputChannels()));
+    setEditSink(this);
 }
 
 IPlugVST3::~IPlugVST3()
@@ -80,13 +75,13 @@ void IPlugVST3::createBuses()
         bus.flags = flags;
     };
     const int sidechainChannels = config().sidechainChannels;
-    const int mainInputs = numInputChannels_ - sidechainChannels;
+    const int mainInputs = numInputChannels() - sidechainChannels;
     if (mainInputs >= 1 && mainInputs <= 6)
         addBus(inputBuses_, "Main Input", mainInputs, kMain, BusInfo::kDefaultActive);
     if (sidechainChannels > 0)
         addBus(inputBuses_, "Sidechain Input", sidechainChannels, kAux, 0);
-    if (numOutputChannels_ > 0)
-        addBus(outputBuses_, "Output", numOutputChannels_, kMain, BusInfo::kDefaultActive);
+    if (numOutputChannels() > 0)
+        addBus(outputBuses_, "Output", numOutputChannels(), kMain, BusInfo::kDefaultActive);
 }
 
 std::deque<IPlugVST3::AudioBus>* IPlugVST3::busList(MediaType type, BusDirection dir)
@@ -189,7 +184,7 @@ tresult IPlugVST3::initialize(FUnknown* context)
             result = kResultOk;
         }
         // Also on a refused second call: every initialize ends on preset 0.
-        restorePreset(0);
+        applyStartValues();
         return result;
     });
 }

@@ -3,9 +3,7 @@
 #include "platform/vst3plug/IPlugVST3.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -143,22 +141,22 @@ void IPlugVST3::viewCreated(IPlugVST3View* view)
     views_.push_back(view);
 }
 
-void IPlugVST3::beginInformHostOfParamChange(int idx)
+void IPlugVST3::editBegan(int index)
 {
-    if (componentHandler_ != nullptr && idx >= 0 && idx < numParams())
-        componentHandler_->beginEdit(static_cast<ParamID>(idx));
+    if (componentHandler_ != nullptr)
+        componentHandler_->beginEdit(static_cast<ParamID>(index));
 }
 
-void IPlugVST3::informHostOfParamChange(int idx, double normalized)
+void IPlugVST3::editPerformed(int index, double normalized, double)
 {
-    if (componentHandler_ != nullptr && idx >= 0 && idx < numParams())
-        componentHandler_->performEdit(static_cast<ParamID>(idx), normalized);
+    if (componentHandler_ != nullptr)
+        componentHandler_->performEdit(static_cast<ParamID>(index), normalized);
 }
 
-void IPlugVST3::endInformHostOfParamChange(int idx)
+void IPlugVST3::editEnded(int index)
 {
-    if (componentHandler_ != nullptr && idx >= 0 && idx < numParams())
-        componentHandler_->endEdit(static_cast<ParamID>(idx));
+    if (componentHandler_ != nullptr)
+        componentHandler_->endEdit(static_cast<ParamID>(index));
 }
 
 // ===== host entry points: validate, forward, answer a result code ==============
@@ -193,7 +191,7 @@ tresult IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
         break;
     case HostParam::Bypass:
         // The text says what a block does with the value: bypass above 0.5.
-        shown = bypassFromNormalized(n) ? "on" : "off";
+        shown = bypassText(bypassFromNormalized(n));
         break;
     case HostParam::Preset: {
         const int preset = presetFromNormalized(n);
@@ -226,14 +224,13 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
             return kResultFalse;
         valueNormalized = pluginParam(id)->toNormalized(number);
         return kResultOk;
-    case HostParam::Bypass:
-        if (std::strcmp(text, "off") == 0)
-            valueNormalized = 0.0;
-        else if (std::strcmp(text, "on") == 0)
-            valueNormalized = 1.0;
-        else
+    case HostParam::Bypass: {
+        bool bypassed = false;
+        if (!bypassFromText(text, bypassed))
             return kResultFalse;
+        valueNormalized = bypassed ? 1.0 : 0.0;
         return kResultOk;
+    }
     case HostParam::Preset:
         // A preset's name selects it; a number is the normalized value.
         for (int preset = 0; preset < numPresets(); ++preset)

@@ -1,16 +1,13 @@
-// The processor role: bus arrangements, set-up, and the block: parameter
-// changes, channel binding, sample conversion, bypass.
+// The processor role: bus arrangements, set-up, and the block: the host's
+// parameter queues and channels, handed to the session.
 #include "platform/vst3plug/IPlugVST3.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <type_traits>
 
-#include "platform/iplug/DenormalGuard.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
-#include "filters/core/BlockMath.h"
 
 namespace Orvo
 {
@@ -85,14 +82,9 @@ bool IPlugVST3::applyHostValue(ParamID id, double normalized)
         }
         break;
     }
-    case HostParam::Plugin: {
-        const int index = static_cast<int>(id);
-        pluginParam(id)->setNormalized(normalized);
-        if (IPlugEditor* editor = getGUI())
-            editor->setParameterFromPlug(index, normalized);
-        parameterChanged(index);
+    case HostParam::Plugin:
+        applyNormalized(static_cast<int>(id), normalized);
         break;
-    }
     case HostParam::None:
         break;
     }
@@ -119,181 +111,32 @@ bool IPlugVST3::outputBusActive(int32 b) const
 }
 
 template <typename Sample>
-void IPlugVST3::bindChannels(ProcessData& data, int offset, int frameCount, bool convertInputs)
+void IPlugVST3::processAudio(ProcessData& data, int frameCount, HostChannels<Sample>& host)
 {
-    for (int c = 0; c < numInputChannels_; ++c)
+    const Sample** inputs = host.inputs.data();
+    Sample** outputs = host.outputs.data();
+    if (frameCount > 0)
     {
-        double* scratch = inputScratch_[static_cast<size_t>(c)].data();
-        const Sample* host = hostChannel<Sample>(data.inputs, data.numInputs, 0, c);
-        if (host == nullptr)
+        const int numIn = numInputChannels();
+        const int numOut = numOutputChannels();
+        for (int c = 0; c < numIn; ++c)
+            inputs[c] = hostChannel<Sample>(data.inputs, data.numInputs, 0, c);
+        // Output channels count on across the host's buses; a channel is written only when
+        // its bus is active and the host gave it memory.
+        int k = 0;
+        const int32 hostBuses = data.outputs == nullptr ? 0 : data.numOutputs;
+        for (int32 b = 0; b < hostBuses && k < numOut; ++b)
         {
-            std::fill_n(scratch, frameCount, 0.0);
-            inputChannels_[static_cast<size_t>(c)] = scratch;
+            const AudioBusBuffers& bus = data.outputs[b];
+            const bool active = outputBusActive(b);
+            Sample** channels = channelsOf<Sample>(bus);
+            for (int32 c = 0; c < bus.numChannels && k < numOut; ++c, ++k)
+                outputs[k] = active && channels != nullptr ? channels[c] : nullptr;
         }
-        else if constexpr (std::is_same_v<Sample, double>)
-        {
-            inputChannels_[static_cast<size_t>(c)] = const_cast<double*>(host) + offset;
-        }
-        else
-        {
-            if (convertInputs)
-                BlockMath::widen(host + offset, scratch, frameCount);
-            inputChannels_[static_cast<size_t>(c)] = scratch;
-        }
+        for (; k < numOut; ++k)
+            outputs[k] = nullptr;
     }
-
-    // Output channels count on across the host's buses; a channel is written
-    // only when its bus is active and the host gave it memory.
-    auto assign = [&](int k, Sample* host) {
-        double* scratch = outputScratch_[static_cast<size_t>(k)].data();
-        hostOutputs_[static_cast<size_t>(k)] = nullptr;
-        if (host == nullptr)
-            outputChannels_[static_cast<size_t>(k)] = scratch;
-        else if constexpr (std::is_same_v<Sample, double>)
-            outputChannels_[static_cast<size_t>(k)] = host + offset;
-        else
-        {
-            outputChannels_[static_cast<size_t>(k)] = scratch;
-            hostOutputs_[static_cast<size_t>(k)] = host + offset;
-        }
-    };
-    int k = 0;
-    const int32 hostBuses = data.outputs == nullptr ? 0 : data.numOutputs;
-    for (int32 b = 0; b < hostBuses && k < numOutputChannels_; ++b)
-    {
-        const AudioBusBuffers& bus = data.outputs[b];
-        const bool active = outputBusActive(b);
-        Sample** channels = channelsOf<Sample>(bus);
-        for (int32 c = 0; c < bus.numChannels && k < numOutputChannels_; ++c, ++k)
-            assign(k, active && channels != nullptr ? channels[c] : nullptr);
-    }
-    for (; k < numOutputChannels_; ++k)
-        assign(k, nullptr);
-}
-
-bool IPlugVST3::bindHostFloats(ProcessData& data, int offset)
-{
-    for (int c = 0; c < numInputChannels_; ++c)
-    {
-        const float* host = hostChannel<float>(data.inputs, data.numInputs, 0, c);
-        if (host == nullptr)
-            return false;
-        hostFloatInputs_[static_cast<size_t>(c)] = host + offset;
-    }
-    // The output channels count on across the host's buses, as bindChannels counts them;
-    // each must be in an active bus with memory.
-    int k = 0;
-    const int32 hostBuses = data.outputs == nullptr ? 0 : data.numOutputs;
-    for (int32 b = 0; b < hostBuses && k < numOutputChannels_; ++b)
-    {
-        const AudioBusBuffers& bus = data.outputs[b];
-        const bool active = outputBusActive(b);
-        float** channels = bus.channelBuffers32;
-        for (int32 c = 0; c < bus.numChannels && k < numOutputChannels_; ++c, ++k)
-        {
-            if (!active || channels == nullptr || channels[c] == nullptr)
-                return false;
-            hostFloatOutputs_[static_cast<size_t>(k)] = channels[c] + offset;
-        }
-    }
-    return k == numOutputChannels_;
-}
-
-template <typename Sample>
-void IPlugVST3::writeBackChannels(int frameCount)
-{
-    if constexpr (std::is_same_v<Sample, float>)
-    {
-        for (int k = 0; k < numOutputChannels_; ++k)
-        {
-            auto* host = static_cast<float*>(hostOutputs_[static_cast<size_t>(k)]);
-            if (host != nullptr)
-                BlockMath::narrow(outputScratch_[static_cast<size_t>(k)].data(), host, frameCount);
-        }
-    }
-    else
-    {
-        (void)frameCount;
-    }
-}
-
-void IPlugVST3::runBlock(int frameCount, bool bypassed)
-{
-    if (!bypassed)
-    {
-        processBlock(inputChannels_.data(), outputChannels_.data(), frameCount);
-        return;
-    }
-    // Bypassed: with no latency there is nothing to delay, the input passes as
-    // it is (in place when the host gave one buffer for both).
-    for (int k = 0; k < numOutputChannels_; ++k)
-    {
-        double* out = outputChannels_[static_cast<size_t>(k)];
-        if (k < numInputChannels_)
-            std::memmove(out, inputChannels_[static_cast<size_t>(k)],
-                         static_cast<size_t>(frameCount) * sizeof(double));
-        else
-            std::fill_n(out, frameCount, 0.0);
-    }
-}
-
-void IPlugVST3::passFloatsThrough(ProcessData& data, int offset, int frameCount)
-{
-    // Host floats straight to host floats: bit for bit, denormals included,
-    // which a round trip through doubles under denormals-are-zero would not keep.
-    for (int k = 0; k < numOutputChannels_; ++k)
-    {
-        auto* out = static_cast<float*>(hostOutputs_[static_cast<size_t>(k)]);
-        if (out == nullptr)
-            continue;
-        const float* in = k < numInputChannels_
-                              ? hostChannel<float>(data.inputs, data.numInputs, 0, k)
-                              : nullptr;
-        if (in != nullptr)
-            std::memmove(out, in + offset, static_cast<size_t>(frameCount) * sizeof(float));
-        else
-            std::fill_n(out, frameCount, 0.0f);
-    }
-}
-
-template <typename Sample>
-void IPlugVST3::processAudio(ProcessData& data, int frameCount)
-{
-    if (frameCount == 0)
-    {
-        // A flush: the plugin still sees a block, of no samples, on our own
-        // buffers, whatever the host passed.
-        for (int c = 0; c < numInputChannels_; ++c)
-            inputChannels_[static_cast<size_t>(c)] = inputScratch_[static_cast<size_t>(c)].data();
-        for (int k = 0; k < numOutputChannels_; ++k)
-            outputChannels_[static_cast<size_t>(k)] = outputScratch_[static_cast<size_t>(k)].data();
-        if (!isBypassed())
-            processBlock(inputChannels_.data(), outputChannels_.data(), 0);
-        return;
-    }
-    // A block longer than the set-up promised goes through in pieces that fit
-    // the scratch buffers; the graph carries its history across them.
-    const bool bypassed = isBypassed();
-    constexpr bool hostFloats = std::is_same_v<Sample, float>;
-    for (int offset = 0; offset < frameCount; offset += scratchFrames_)
-    {
-        const int pieceFrames = std::min(scratchFrames_, frameCount - offset);
-        if constexpr (hostFloats)
-        {
-            // Every channel in host memory: the plugin may take the floats as they are.
-            if (!bypassed && bindHostFloats(data, offset) &&
-                processFloatBlock(hostFloatInputs_.data(), hostFloatOutputs_.data(), pieceFrames))
-                continue;
-        }
-        bindChannels<Sample>(data, offset, pieceFrames, !(bypassed && hostFloats));
-        if (bypassed && hostFloats)
-        {
-            passFloatsThrough(data, offset, pieceFrames);
-            continue;
-        }
-        runBlock(pieceFrames, bypassed);
-        writeBackChannels<Sample>(pieceFrames);
-    }
+    processChannels<Sample>(inputs, outputs, frameCount);
 }
 
 void IPlugVST3::writeSilence(ProcessData& data, int frameCount)
@@ -330,7 +173,7 @@ tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
         return kResultFalse;
     const int inChannels = SpeakerArr::getChannelCount(inputs[0]);
     const int outChannels = SpeakerArr::getChannelCount(outputs[0]);
-    if (!channelIOs_.isLegal(inChannels, outChannels))
+    if (!channelIOs().isLegal(inChannels, outChannels))
         return kResultFalse;
 
     auto rebuild = [](AudioBus& bus, const char* name, int channels) {
@@ -380,56 +223,19 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup)
 {
     if (static_cast<uint32>(setup.symbolicSampleSize) > kSample64)
         return kResultFalse;
-    // The plugin needs a rate it can truncate to a positive 32-bit integer,
-    // and the scratch buffers need a size.
-    if (setup.maxSamplesPerBlock < 1 || !(setup.sampleRate >= 1.0 && setup.sampleRate <= 2147483647.0))
-        return kInvalidArgument;
     return guarded([&] {
-        // Hosts call this only while inactive; the lock costs nothing then and
-        // keeps a misbehaving host's running block off the buffers being resized.
-        std::lock_guard<std::recursive_mutex> lock(mutex());
-        // Every buffer for the new size is had first, beside the old ones: a
-        // size whose memory cannot be had is refused, and the plugin goes on
-        // at its previous set-up, reset as by any set-up. So no block ever
-        // allocates, whatever the size.
-        const auto frames = static_cast<size_t>(setup.maxSamplesPerBlock);
-        std::vector<std::vector<double>> inputs;
-        std::vector<std::vector<double>> outputs;
-        if (setup.maxSamplesPerBlock != scratchFrames_)
+        switch (setUp(setup.sampleRate, setup.maxSamplesPerBlock, BypassAtSetUp::Clear))
         {
-            try
-            {
-                inputs.assign(inputScratch_.size(), std::vector<double>());
-                outputs.assign(outputScratch_.size(), std::vector<double>());
-                for (std::vector<double>& scratch : inputs)
-                    scratch.assign(frames, 0.0);
-                for (std::vector<double>& scratch : outputs)
-                    scratch.assign(frames, 0.0);
-            }
-            catch (const std::exception&) // bad_alloc, or a size beyond any vector
-            {
-                reset();
-                return kOutOfMemory;
-            }
-        }
-        if (!prepareBlockSize(setup.maxSamplesPerBlock))
-        {
-            reset();
+        case SetUpResult::Refused:
+            return kInvalidArgument;
+        case SetUpResult::OutOfMemory:
             return kOutOfMemory;
+        case SetUpResult::Done:
+            break;
         }
-
-        // From here on nothing allocates.
-        setSampleRate(setup.sampleRate);
-        setBypassed(false);
-        if (setup.maxSamplesPerBlock != scratchFrames_)
-        {
-            inputScratch_.swap(inputs);
-            outputScratch_.swap(outputs);
-            scratchFrames_ = setup.maxSamplesPerBlock;
-        }
-        setBlockSize(setup.maxSamplesPerBlock);
-        reset();
+        std::lock_guard<std::recursive_mutex> lock(mutex());
         setup_ = setup;
+        setOffline(setup.processMode == kOffline);
         return kResultOk;
     });
 }
@@ -443,8 +249,7 @@ tresult IPlugVST3::setProcessing(TBool state)
 tresult IPlugVST3::process(ProcessData& data)
 {
     return guarded([&] {
-        DenormalGuard denormals;
-        std::lock_guard<std::recursive_mutex> lock(mutex());
+        BlockScope block(*this);
         if (data.processContext != nullptr)
         {
             transport_ = *data.processContext;
@@ -454,12 +259,10 @@ tresult IPlugVST3::process(ProcessData& data)
         // it as this block's output changes, which hosts show at once.
         if (data.inputParameterChanges != nullptr && applyParameterChanges(*data.inputParameterChanges))
             reportValues(data.outputParameterChanges);
-        // Offline, a render must not depend on how fast background work runs.
-        if (setup_.processMode == kOffline)
-            settleForOfflineBlock();
+        settleIfOffline();
 
         const int frameCount = data.numSamples > 0 ? data.numSamples : 0;
-        if (scratchFrames_ == 0)
+        if (!isSetUp())
         {
             writeSilence(data, frameCount); // never set up: nothing sensible to compute
             return kResultOk;
@@ -473,9 +276,9 @@ tresult IPlugVST3::process(ProcessData& data)
             return kResultFalse;
         }
         if (setup_.symbolicSampleSize == kSample32)
-            processAudio<float>(data, frameCount);
+            processAudio<float>(data, frameCount, host32_);
         else if (setup_.symbolicSampleSize == kSample64)
-            processAudio<double>(data, frameCount);
+            processAudio<double>(data, frameCount, host64_);
         return kResultOk;
     });
 }

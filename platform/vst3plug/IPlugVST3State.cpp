@@ -3,7 +3,6 @@
 #include "platform/vst3plug/IPlugVST3.h"
 
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -53,7 +52,7 @@ bool writeExactly(IBStream& stream, const void* buffer, int32 n)
 bool IPlugVST3::writeStateChunk(IBStream& stream)
 {
     ByteChunk chunk;
-    StateChunk::write(*this, chunk);
+    saveState(chunk);
     const int blockBytes = chunk.size() - StateChunk::kFlagSize;
     return writeExactly(stream, chunk.data(), blockBytes) &&
            writeExactly(stream, chunk.data() + blockBytes, StateChunk::kFlagSize);
@@ -61,13 +60,13 @@ bool IPlugVST3::writeStateChunk(IBStream& stream)
 
 bool IPlugVST3::readStateChunk(IBStream& stream)
 {
-    // The current block is the background: whatever the stream does not
-    // deliver keeps its present value.
+    // The current block is the background: whatever the stream does not deliver keeps its
+    // present value. Where the stream says how much it delivered, the rest takes the values
+    // present when it is applied rather than now: a block processed while the stream was
+    // read may have changed them.
     const int blockBytes = numParams() * 8;
     ByteChunk block;
-    ByteChunk current;
     block.reserve(blockBytes);
-    current.reserve(blockBytes);
     {
         std::lock_guard<std::recursive_mutex> lock(mutex());
         SerializeParams(block);
@@ -76,25 +75,8 @@ bool IPlugVST3::readStateChunk(IBStream& stream)
     stream.read(block.data(), blockBytes, &arrived);
     uint8_t flag[StateChunk::kFlagSize] = {};
     const bool flagRead = readExactly(stream, flag, StateChunk::kFlagSize);
-
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex());
-        // Where the stream says how much it delivered, the rest takes the
-        // values present now rather than at the start: a block processed while
-        // the stream was read may have changed them.
-        if (arrived >= 0 && arrived < blockBytes)
-        {
-            SerializeParams(current);
-            std::memcpy(block.data() + arrived, current.data() + arrived,
-                        static_cast<size_t>(blockBytes - arrived));
-        }
-        UnserializeParams(block, 0);
-        if (flagRead)
-            setBypassed(StateChunk::bypassFlag(flag));
-    }
-    if (flagRead)
-        redrawParamControls();
-    return flagRead;
+    const int delivered = arrived >= 0 && arrived < blockBytes ? arrived : blockBytes;
+    return loadState(block.data(), static_cast<size_t>(delivered), flagRead ? flag : nullptr);
 }
 
 void IPlugVST3::restoredValues()

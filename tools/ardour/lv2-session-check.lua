@@ -70,11 +70,12 @@ local plugin = processor:to_insert():plugin(0)
 check(processor:to_insert():input_streams():n_audio() == 1 and processor:to_insert():output_streams():n_audio() == 1,
       "one audio input, one audio output")
 
--- The enabled port comes last; Ardour ties its own bypass to it.
+-- The designated ports come last, in the order they were added: enabled (Ardour ties its
+-- own bypass to it), then freeWheeling (Ardour sets it while it exports).
 local expected = { "Power", "Attack", "Release", "Threshold", "Slope", "Softness", "Color", "Quality",
                    "Makeup Gain", "Dry/Wet" }
 local names = control_names(plugin)
-check(table.concat(names, ", ") == table.concat(expected, ", ") .. ", Enabled",
+check(table.concat(names, ", ") == table.concat(expected, ", ") .. ", Enabled, Freewheeling",
       #names .. " controls: " .. table.concat(names, ", "))
 
 -- Factory preset 0, "Serial Compression".

@@ -136,6 +136,45 @@ TEST_F(ClapEditorTest, AKnobDragReachesTheHostAsAGestureWithValues)
     EXPECT_GT(plug->value(0), before);
 }
 
+// A drag longer than the edit ring holds, with a host that flushes only after the mouse is
+// released: the gesture still ends, and on the value that runs.
+TEST_F(ClapEditorTest, ALongDragThatFillsTheRingStillEnds)
+{
+    ASSERT_TRUE(open());
+    pump();
+    const std::vector<Window> children = x->children();
+    ASSERT_EQ(children.size(), 1u);
+    const int kx = 27 + 39, ky = 79; // the Power knob
+    x->button(children[0], ButtonPress, kx, ky, 0);
+    pump(1);
+    for (int step = 1; step <= 400; ++step)
+    {
+        // Up and down by a few pixels: every motion is a new value.
+        x->motion(children[0], kx, ky - 20 - (step % 2 == 0 ? step % 40 : -(step % 40)));
+        pump(1);
+    }
+    x->button(children[0], ButtonRelease, kx, ky - 30, Button1Mask);
+    pump();
+    OutputEvents out;
+    plug->params().flush(plug->plugin(), InputEvents().list(), out.list());
+    ASSERT_GE(out.events.size(), 3u);
+    int begins = 0, ends = 0, values = 0;
+    for (const OutputEvents::Event& e : out.events)
+    {
+        begins += e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
+        ends += e.type == CLAP_EVENT_PARAM_GESTURE_END;
+        values += e.type == CLAP_EVENT_PARAM_VALUE;
+    }
+    EXPECT_GT(values, 200) << "the drag filled the ring";
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1) << "the host's gesture is closed";
+    EXPECT_EQ(out.events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(out.events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+    const OutputEvents::Event& last = out.events[out.events.size() - 2];
+    EXPECT_EQ(last.type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ(last.value, plug->value(0)) << "the gesture ends on the value that runs";
+}
+
 TEST_F(ClapEditorTest, WithoutTheHostsLoopTheWindowStillShows)
 {
     host.offerGuiSupport = false;

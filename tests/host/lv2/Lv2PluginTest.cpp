@@ -10,6 +10,10 @@
 #include "../StateChunk.h"
 #include "tools/vst3host/MemoryStream.h"
 
+#if defined(ORVO_CLAP_PATH)
+#include "../clap/ClapTestHost.h"
+#endif
+
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +45,9 @@ namespace
 using HostTest::AllocationCounter;
 
 constexpr const char* kUri = "https://orvo-audio.example/plugins/OrvoVedidizOredevodur";
-constexpr std::uint32_t kNumPorts = 13;
+constexpr std::uint32_t kNumPorts = 14;
 constexpr std::uint32_t kEnabledPort = 12;
+constexpr std::uint32_t kFreeWheelingPort = 13;
 
 // The bundle alone in a folder of its own, as LV2_PATH for lilv's tools;
 // removed when the test program ends.
@@ -265,6 +271,7 @@ protected:
         for (std::uint32_t i = 0; i < 10; ++i)
             descriptor->connect_port(instance, 2 + i, &controls[i]);
         descriptor->connect_port(instance, kEnabledPort, &enabled);
+        descriptor->connect_port(instance, kFreeWheelingPort, &freeWheeling);
         descriptor->connect_port(instance, kNumPorts, &enabled); // no such port: ignored
     }
     void TearDown() override
@@ -325,6 +332,7 @@ protected:
     const LV2_State_Interface* state = nullptr;
     std::vector<float> controls;
     float enabled = 1.0f;
+    float freeWheeling = 0.0f;
     std::vector<float> in, out;
     std::vector<std::uint8_t> saved;
     std::vector<std::uint8_t> restoreBytes;
@@ -461,6 +469,95 @@ TEST_F(Lv2Binary, ControlPortsRunTheirValuesAndRunAllocatesNothing)
     descriptor->run(instance, 4096);
     EXPECT_EQ(in, std::vector<float>(4096, 0.25f));
     EXPECT_EQ(HostTest::StateChunk::decode(save()).bypass, 1);
+}
+
+// ---- offline renders through every format ---------------------------------------
+
+// The automation of one offline render: Slope moves in every block of the first 60 (closer
+// than the hand-over distance, so the direct curve runs), then holds while the table takes
+// over, and Color changes once more at block 100. Values of one and two decimals: each
+// format's way of carrying them (VST3 normalized, CLAP plain, LV2 float ports) runs the same
+// doubles.
+constexpr int kOfflineBlock = 512;
+constexpr int kOfflineBlocks = 160;
+double offlineSlope(int block)
+{
+    return 2.0 + 0.1 * double(std::min(block, 59) % 40);
+}
+constexpr int kColorBlock = 100;
+constexpr double kOfflineColor = 0.3;
+
+// LV2 exports through Ardour set the freeWheeling port; an offline render with curve
+// automation then follows the offline rule as the VST3 and CLAP renders do, and all three are
+// the same floats.
+TEST_F(Lv2Binary, AnAutomatedOfflineRenderIsTheSameInEveryFormat)
+{
+    const std::vector<float> input = testSignal(std::size_t(kOfflineBlock) * kOfflineBlocks);
+    std::vector<float> lv2Out, vst3Out, clapOut;
+
+    freeWheeling = 1.0f;
+    descriptor->activate(instance);
+    for (int b = 0; b < kOfflineBlocks; ++b)
+    {
+        controls[4] = float(offlineSlope(b));
+        if (b == kColorBlock)
+            controls[6] = float(kOfflineColor);
+        std::copy_n(input.begin() + std::ptrdiff_t(b) * kOfflineBlock, kOfflineBlock, in.begin());
+        descriptor->run(instance, kOfflineBlock);
+        lv2Out.insert(lv2Out.end(), out.begin(), out.begin() + kOfflineBlock);
+    }
+
+    Vst3Host::HostApplication host{"Orvo test host"};
+    Vst3Host::PluginInstance vst(HostTest::sharedModule().factory(),
+                                 HostTest::RawIds::asId(HostTest::RawIds::kPluginClass), &host);
+    HostTest::BlockRunner runner(vst, Vst::kSample32, kOfflineBlock, Vst::kOffline);
+    runner.start(kOfflineBlock);
+    for (int b = 0; b < kOfflineBlocks; ++b)
+    {
+        runner.change(4, vst.controller()->plainParamToNormalized(4, offlineSlope(b)));
+        if (b == kColorBlock)
+            runner.change(6, vst.controller()->plainParamToNormalized(6, kOfflineColor));
+        for (int i = 0; i < kOfflineBlock; ++i)
+            runner.buffers.setInput(0, i, input[std::size_t(b) * kOfflineBlock + std::size_t(i)]);
+        ASSERT_EQ(runner.run(kOfflineBlock), Vst::kResultOk);
+        for (int i = 0; i < kOfflineBlock; ++i)
+            vst3Out.push_back(float(runner.buffers.output(0, i)));
+    }
+    runner.stop();
+
+#if defined(ORVO_CLAP_PATH)
+    ClapTest::ClapModule clapModule(ORVO_CLAP_PATH);
+    ClapTest::TestHost clapHost;
+    ClapTest::ClapInstance clap(clapModule, clapHost, "example.orvo-audio.OrvoVedidizOredevodur");
+    ASSERT_TRUE(clap.activate(44100.0, kOfflineBlock, false, true));
+    std::vector<double> block(kOfflineBlock), rendered(kOfflineBlock);
+    for (int b = 0; b < kOfflineBlocks; ++b)
+    {
+        ClapTest::InputEvents events;
+        events.add(4, offlineSlope(b));
+        if (b == kColorBlock)
+            events.add(6, kOfflineColor);
+        for (int i = 0; i < kOfflineBlock; ++i)
+            block[std::size_t(i)] = input[std::size_t(b) * kOfflineBlock + std::size_t(i)];
+        ASSERT_EQ(clap.process(block.data(), rendered.data(), kOfflineBlock, events),
+                  CLAP_PROCESS_CONTINUE);
+        for (double y : rendered)
+            clapOut.push_back(float(y));
+    }
+#endif
+
+    auto firstDifference = [](const std::vector<float>& a, const std::vector<float>& b) {
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+                return i;
+        return a.size() == b.size() ? a.size() : std::min(a.size(), b.size());
+    };
+    ASSERT_EQ(lv2Out.size(), vst3Out.size());
+    EXPECT_EQ(firstDifference(lv2Out, vst3Out), lv2Out.size()) << "first sample LV2 differs";
+#if defined(ORVO_CLAP_PATH)
+    ASSERT_EQ(clapOut.size(), vst3Out.size());
+    EXPECT_EQ(firstDifference(clapOut, vst3Out), clapOut.size()) << "first sample CLAP differs";
+#endif
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/vst3plug/ChannelIOList.h"
+#include "platform/session/ChannelIOList.h"
 
 namespace Orvo
 {

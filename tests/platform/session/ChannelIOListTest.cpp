@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/vst3plug/ChannelIOList.h"
+#include "platform/session/ChannelIOList.h"
 
 namespace Orvo
 {
