@@ -1,6 +1,6 @@
 #include "filters/dynamic/GainFilterWorker.h"
 
-#include "platform/sync/AddressWait.h"
+#include "base/sync/AddressWait.h"
 
 #include <algorithm>
 
