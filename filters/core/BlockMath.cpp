@@ -51,6 +51,37 @@ void mix(double w, const double* __restrict wet, double d, const double* __restr
     }
 }
 
+namespace {
+
+// One element of larger(): comparisons and selects only, so any vector width gives these bits.
+[[gnu::always_inline]] inline double largerOne(double a, double b)
+{
+    const double u = a == a ? a : 0.0;
+    const double v = b == b ? b : 0.0;
+    return v > u ? v : u;
+}
+
+} // namespace
+
+ORVO_VECTOR_CLONES
+void larger(const double* __restrict a, const double* __restrict b, double* __restrict y,
+            std::int64_t count)
+{
+    for (std::int64_t n = 0; n < count; ++n)
+    {
+        y[n] = largerOne(a[n], b[n]);
+    }
+}
+
+ORVO_VECTOR_CLONES
+void raise(double* __restrict y, const double* __restrict x, std::int64_t count)
+{
+    for (std::int64_t n = 0; n < count; ++n)
+    {
+        y[n] = largerOne(y[n], x[n]);
+    }
+}
+
 ORVO_VECTOR_CLONES
 void widen(const float* __restrict x, double* __restrict y, std::int64_t count)
 {
