@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -99,7 +100,8 @@ std::vector<double> runMono(CompressorGraph& graph, const std::vector<double>& x
     return y;
 }
 
-// The stereo chain over two channels in the given blocks, each block handed over planar.
+// The stereo chain over two channels in the given blocks, handed over as a host hands its two
+// channel arrays, and every other block planar instead.
 Channels runStereo(StereoCompressorGraph& graph, const Channels& x,
                    const std::vector<std::int64_t>& blocks, SampleSize size)
 {
@@ -110,10 +112,36 @@ Channels runStereo(StereoCompressorGraph& graph, const Channels& x,
     std::vector<double> out;
     std::vector<float> inFloat;
     std::vector<float> outFloat;
+    const std::vector<float> xFloat[2] = {{x[0].begin(), x[0].end()}, {x[1].begin(), x[1].end()}};
+    std::vector<float> yFloat[2] = {std::vector<float>(length), std::vector<float>(length)};
     std::size_t at = 0;
+    bool planar = false;
     for (const std::int64_t block : blocks)
     {
         const auto n = static_cast<std::size_t>(block);
+        planar = !planar;
+        if (!planar)
+        {
+            if (size == SampleSize::Double)
+            {
+                const double* const channelsIn[] = {x[0].data() + at, x[1].data() + at};
+                double* const channelsOut[] = {y[0].data() + at, y[1].data() + at};
+                graph.processChannels(channelsIn, channelsOut, block);
+            }
+            else
+            {
+                const float* const channelsIn[] = {xFloat[0].data() + at, xFloat[1].data() + at};
+                float* const channelsOut[] = {yFloat[0].data() + at, yFloat[1].data() + at};
+                graph.processFloatChannels(channelsIn, channelsOut, block);
+                for (std::size_t c = 0; c < 2; ++c)
+                {
+                    std::copy(yFloat[c].begin() + at, yFloat[c].begin() + at + n,
+                              y[c].begin() + at);
+                }
+            }
+            at += n;
+            continue;
+        }
         in.assign(x[0].begin() + at, x[0].begin() + at + n);
         in.insert(in.end(), x[1].begin() + at, x[1].begin() + at + n);
         out.assign(2 * n, -7.0);

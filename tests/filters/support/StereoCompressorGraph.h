@@ -19,7 +19,8 @@ namespace Orvo::FilterTest {
 // The linked stereo compressor from the library's filters: a power follower on each channel,
 // the link (the larger power), one smoother and one gain computer, the one gain applied to both
 // channels, then make-up and dry/wet per channel, each channel's own input as its dry signal.
-// The endpoints carry both channels planar: channel c of a block of n frames at c * n.
+// The endpoints carry both channels planar (channel c of a block of n frames at c * n) or in one
+// array per channel.
 struct StereoCompressorGraph
 {
     static constexpr std::int32_t kChannels = 2;
@@ -81,6 +82,23 @@ struct StereoCompressorGraph
     {
         inputEndpoint.attachFloatBuffer(input, frameCount);
         outputEndpoint.attachFloatBuffer(output, frameCount);
+        outputEndpoint.process(frameCount);
+    }
+
+    // The same with one array per channel, as a host hands its channels over.
+    void processChannels(const double* const* input, double* const* output,
+                         std::int64_t frameCount)
+    {
+        inputEndpoint.attachChannels(input, frameCount);
+        outputEndpoint.attachChannels(output, frameCount);
+        outputEndpoint.process(frameCount);
+    }
+
+    void processFloatChannels(const float* const* input, float* const* output,
+                              std::int64_t frameCount)
+    {
+        inputEndpoint.attachFloatChannels(input, frameCount);
+        outputEndpoint.attachFloatChannels(output, frameCount);
         outputEndpoint.process(frameCount);
     }
 
