@@ -104,7 +104,7 @@ struct Chain
 
 // The linked stereo chain with the same settings: a power follower on both channels, the link,
 // one smoother and one gain computer, the shared gain, make-up and dry/wet on both channels
-// (each channel's own input as its dry signal). Planar blocks: channel c at c * frames.
+// (each channel's own input as its dry signal).
 struct StereoChain
 {
     static constexpr std::int32_t kChannels = 2;
@@ -147,10 +147,11 @@ struct StereoChain
         gainComputer.waitForTable();
     }
 
-    void processBlock(const double* input, double* output, std::int64_t frames)
+    // One array per channel, as a host hands over a stereo bus.
+    void processBlock(const double* const* input, double* const* output, std::int64_t frames)
     {
-        inputEndpoint.attachBuffer(input, frames);
-        outputEndpoint.attachBuffer(output, frames);
+        inputEndpoint.attachChannels(input, frames);
+        outputEndpoint.attachChannels(output, frames);
         outputEndpoint.process(frames);
     }
 

@@ -98,27 +98,23 @@ void Stereo(benchmark::State& state)
     const std::int64_t frames = state.range(0);
     const auto n = static_cast<std::size_t>(frames);
     StereoChain chain;
-    // Block after block, each one planar: the left channel's n samples, then the right's.
     const Signal& s = signal();
-    const std::size_t blocks = kSignalLength / n;
-    std::vector<double> input(2 * blocks * n);
-    for (std::size_t b = 0; b < blocks; ++b)
-    {
-        std::copy_n(s.left.begin() + b * n, n, input.begin() + 2 * b * n);
-        std::copy_n(s.right.begin() + b * n, n, input.begin() + (2 * b + 1) * n);
-    }
-    std::vector<double> output(input.size());
+    std::vector<double> outputs[2] = {std::vector<double>(kSignalLength),
+                                      std::vector<double>(kSignalLength)};
     std::size_t at = 0;
     for (auto _ : state)
     {
-        if (at + 2 * n > input.size())
+        if (at + n > kSignalLength)
         {
             at = 0;
         }
-        chain.processBlock(input.data() + at, output.data() + at, frames);
-        benchmark::DoNotOptimize(output.data());
+        const double* const in[] = {s.left.data() + at, s.right.data() + at};
+        double* const out[] = {outputs[0].data() + at, outputs[1].data() + at};
+        chain.processBlock(in, out, frames);
+        benchmark::DoNotOptimize(outputs[0].data());
+        benchmark::DoNotOptimize(outputs[1].data());
         benchmark::ClobberMemory();
-        at += 2 * n;
+        at += n;
     }
     counters(state, frames);
 }
