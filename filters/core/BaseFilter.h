@@ -84,8 +84,8 @@ protected:
     void advanceBufferGeneration() noexcept { ++graph().bufferGeneration; }
     std::uint64_t bufferGeneration() const noexcept { return graph().bufferGeneration; }
 
-    // Passes that marked and walked the graph instead of running the recorded order, and full
-    // gathers of the inputs: what a change costs, for tests.
+    // Passes of this filter that marked and walked the graph instead of running the recorded
+    // order: what a change costs, for tests.
     std::uint64_t walkedPassCount() const noexcept { return walkedPasses; }
 
     bool needsProcessing = true;
