@@ -7,8 +7,10 @@
 #include "filters/core/InPointerFilter.h"
 #include "filters/core/OutPointerFilter.h"
 #include "filters/dynamic/ApplyGainFilter.h"
+#include "filters/dynamic/ApplySharedGainFilter.h"
 #include "filters/dynamic/AttackReleaseFilter.h"
 #include "filters/dynamic/GainVedidizOredevodurFilter.h"
+#include "filters/dynamic/LinkFilter.h"
 #include "filters/dynamic/PowerFilter.h"
 #include "filters/tools/DryWetFilter.h"
 #include "filters/tools/VolumeFilter.h"
@@ -98,6 +100,70 @@ struct Chain
     VolumeFilter<double> volumeFilter{1};
     DryWetFilter<double> dryWetFilter{1};
     OutPointerFilter<double> outputEndpoint{nullptr, 1, 0, false};
+};
+
+// The linked stereo chain with the same settings: a power follower on both channels, the link,
+// one smoother and one gain computer, the shared gain, make-up and dry/wet on both channels
+// (each channel's own input as its dry signal).
+struct StereoChain
+{
+    static constexpr std::int32_t kChannels = 2;
+
+    StereoChain()
+    {
+        for (std::int32_t c = 0; c < kChannels; ++c)
+        {
+            powerFilter.connectInput(c, &inputEndpoint, c);
+            linkFilter.connectInput(c, &powerFilter, c);
+        }
+        attackReleaseFilter.connectInput(0, &linkFilter, 0);
+        gainComputer.connectInput(0, &attackReleaseFilter, 0);
+        sharedGainFilter.connectInput(0, &gainComputer, 0);
+        for (std::int32_t c = 0; c < kChannels; ++c)
+        {
+            sharedGainFilter.connectInput(c + 1, &inputEndpoint, c);
+            volumeFilter.connectInput(c, &sharedGainFilter, c);
+            dryWetFilter.connectInput(2 * c, &volumeFilter, c);
+            dryWetFilter.connectInput(2 * c + 1, &inputEndpoint, c);
+            outputEndpoint.connectInput(c, &dryWetFilter, c);
+        }
+        for (BaseFilter* f : std::initializer_list<BaseFilter*>{
+                 &inputEndpoint, &powerFilter, &linkFilter, &attackReleaseFilter, &gainComputer,
+                 &sharedGainFilter, &volumeFilter, &dryWetFilter, &outputEndpoint})
+        {
+            f->setInputSamplingRate(kRate);
+        }
+        const Settings& s = serialCompression();
+        powerFilter.setMemory(s.memory);
+        attackReleaseFilter.setAttack(s.attack);
+        attackReleaseFilter.setRelease(s.release);
+        gainComputer.setThreshold(s.threshold);
+        gainComputer.setRatio(s.ratio);
+        gainComputer.setSoftness(s.softness);
+        gainComputer.setColor(s.color);
+        gainComputer.setQuality(s.quality);
+        volumeFilter.setVolumeDb(s.volumeDb);
+        dryWetFilter.setDryWet(s.dryWet);
+        gainComputer.waitForTable();
+    }
+
+    // One array per channel, as a host hands over a stereo bus.
+    void processBlock(const double* const* input, double* const* output, std::int64_t frames)
+    {
+        inputEndpoint.attachChannels(input, frames);
+        outputEndpoint.attachChannels(output, frames);
+        outputEndpoint.process(frames);
+    }
+
+    InPointerFilter<double> inputEndpoint{nullptr, kChannels, 0, false};
+    PowerFilter<double> powerFilter{kChannels};
+    LinkFilter<double> linkFilter{kChannels};
+    AttackReleaseFilter<double> attackReleaseFilter{1};
+    GainVedidizOredevodurFilter<double> gainComputer{1, kTableSize, kTableResolution};
+    ApplySharedGainFilter<double> sharedGainFilter{kChannels};
+    VolumeFilter<double> volumeFilter{kChannels};
+    DryWetFilter<double> dryWetFilter{kChannels};
+    OutPointerFilter<double> outputEndpoint{nullptr, kChannels, 0, false};
 };
 
 } // namespace Orvo::Bench

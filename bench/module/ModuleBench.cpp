@@ -201,7 +201,7 @@ public:
     unsigned counter = 0;
 };
 
-// The staged floor: the loops of /work/shared/bench/floor.cpp's block_staged with the same
+// The staged floor: the loops of ../shared/bench/floor.cpp's block_staged with the same
 // settings, over the same table (filled with the curve's formula).
 class Floor
 {

@@ -2,8 +2,8 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <array>
-#include <atomic>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -11,11 +11,6 @@
 namespace Orvo {
 
 namespace {
-
-// Advances with every change of a connection, a port count or a rate of any filter, and with
-// every filter constructed or destroyed. A recorded pass is used only while the epoch it was
-// recorded in lasts. Atomic: graphs of different owners are set up on different threads.
-std::atomic<std::uint64_t> graphEpoch{1};
 
 std::int32_t checkedPortCount(std::int32_t count)
 {
@@ -54,13 +49,35 @@ std::int64_t scaledBlockSize(std::int64_t size, std::int32_t inputRate, std::int
 
 } // namespace
 
-std::atomic<std::uint64_t> BaseFilter::bufferGenerationCounter{1};
-
-void BaseFilter::advanceGraphEpoch() noexcept
+BaseFilter::GraphClock* BaseFilter::followJoins() const noexcept
 {
-    graphEpoch.fetch_add(1, std::memory_order_relaxed);
-    // Connections, ports and rates say where a filter's inputs are: every filter gathers again.
-    advanceBufferGeneration();
+    GraphClock* c = clock;
+    while (c->joinedInto != nullptr)
+    {
+        c = c->joinedInto.get();
+    }
+    clock = c;
+    return c;
+}
+
+void BaseFilter::joinGraph(BaseFilter& source)
+{
+    GraphClock& mine = graph();
+    GraphClock& theirs = source.graph();
+    if (&mine == &theirs)
+    {
+        return;
+    }
+    GraphClock& larger = mine.joinedFilters >= theirs.joinedFilters ? mine : theirs;
+    GraphClock& smaller = &larger == &mine ? theirs : mine;
+    // Every record and every steady gather of either graph holds a value its own clock has
+    // had: beyond both, none of them is taken for current.
+    larger.epoch = std::max(mine.epoch, theirs.epoch) + 1;
+    larger.bufferGeneration = std::max(mine.bufferGeneration, theirs.bufferGeneration) + 1;
+    larger.joinedFilters += smaller.joinedFilters;
+    smaller.joinedInto = larger.shared_from_this();
+    clock = &larger;
+    source.clock = &larger;
 }
 
 struct BaseFilter::PassRecord
@@ -77,9 +94,10 @@ BaseFilter::BaseFilter(std::int32_t inputPortCount, std::int32_t outputPortCount
     : inputPortCount(checkedPortCount(inputPortCount)),
       outputPortCount(checkedPortCount(outputPortCount)),
       inputConnections(static_cast<std::size_t>(inputPortCount)),
-      record(std::make_unique<PassRecord>())
+      record(std::make_unique<PassRecord>()),
+      ownClock(std::make_shared<GraphClock>()),
+      clock(ownClock.get())
 {
-    advanceGraphEpoch();
 }
 
 BaseFilter::~BaseFilter()
@@ -104,6 +122,7 @@ void BaseFilter::connectInput(std::int32_t inputPort, BaseFilter* source,
         throw std::runtime_error("Input port doesn't exist for this filter");
     }
     inputConnections[static_cast<std::size_t>(inputPort)] = {sourceOutputPort, source};
+    joinGraph(*source);
     if (source->outputSamplingRate != inputSamplingRate)
     {
         throw std::runtime_error("Input sample rate from this filter must be equal to the output "
@@ -131,14 +150,13 @@ void BaseFilter::setOutputSamplingRate(std::int32_t rate)
 
 void BaseFilter::process(std::int64_t size)
 {
-    // Relaxed: this graph's own changes happen before the pass through the owner's
-    // serialisation; another graph's change only makes the record look stale.
-    const std::uint64_t epoch = graphEpoch.load(std::memory_order_relaxed);
+    const std::uint64_t epoch = graph().epoch;
     if (size > 0 && record->epoch == epoch && record->length > 0)
     {
         runRecordedPass(size);
         return;
     }
+    ++walkedPasses;
     markForPass();
     processInPass(size);
     if (size > 0 && record->epoch != epoch)

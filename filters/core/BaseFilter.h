@@ -2,7 +2,6 @@
 
 #include "filters/core/InputConnection.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,19 +74,19 @@ protected:
     // filter runs its own two steps inline.
     virtual void runPassStep(std::int64_t size);
 
-    // Advances whenever an output array of any filter may have moved or changed its length, a
-    // connection, port count or rate changed, or a filter was reinitialised, constructed or
-    // destroyed: a filter that saw no advance since its last full gather may reuse its input
-    // pointers. Relaxed: a graph's own changes are ordered with its passes by the owner, and
-    // another graph's only costs one full gather.
-    static void advanceBufferGeneration() noexcept
-    {
-        bufferGenerationCounter.fetch_add(1, std::memory_order_relaxed);
-    }
-    static std::uint64_t bufferGeneration() noexcept
-    {
-        return bufferGenerationCounter.load(std::memory_order_relaxed);
-    }
+    // The buffer generation of this filter's graph (the filters joined to it by connections,
+    // directly or through others). Advances whenever an output array of one of them may have
+    // moved or changed its length, a connection, port count or rate of one of them changed, or
+    // one was reinitialised or destroyed: a filter that saw no advance since its last full
+    // gather may reuse its input pointers. Another graph's changes never show here, so a
+    // change in one plugin instance costs the others nothing. A plain count: one graph is used
+    // from one thread at a time.
+    void advanceBufferGeneration() noexcept { ++graph().bufferGeneration; }
+    std::uint64_t bufferGeneration() const noexcept { return graph().bufferGeneration; }
+
+    // Passes of this filter that marked and walked the graph instead of running the recorded
+    // order: what a change costs, for tests.
+    std::uint64_t walkedPassCount() const noexcept { return walkedPasses; }
 
     bool needsProcessing = true;
     std::int32_t inputPortCount;
@@ -102,10 +101,46 @@ private:
     template <typename SampleType>
     friend class TypedBaseFilter;
 
-    static std::atomic<std::uint64_t> bufferGenerationCounter;
+    // What the filters of one graph share. Each filter starts with a graph of its own; a
+    // connection between two graphs joins the smaller into the larger, whose clock then counts
+    // for both. No connection is ever undone, so graphs only grow.
+    struct GraphClock : std::enable_shared_from_this<GraphClock>
+    {
+        // Advances with every change of a connection, a port count or a rate, and with every
+        // filter destroyed: a recorded pass is used only while the epoch it was recorded in
+        // lasts.
+        std::uint64_t epoch = 1;
+        std::uint64_t bufferGeneration = 1;
+        // Filters that have joined this graph, for joining the smaller graph into the larger:
+        // the way from any filter to its graph's clock then stays a few steps long.
+        std::uint64_t joinedFilters = 1;
+        // Set once this graph has been joined to another; keeps that graph's clock alive.
+        std::shared_ptr<GraphClock> joinedInto;
+    };
 
-    // Advances the graph epoch (and with it the buffer generation); see BaseFilter.cpp.
-    static void advanceGraphEpoch() noexcept;
+    // The clock of this filter's graph: the last of the chain of joins from ownClock.
+    GraphClock& graph() const noexcept
+    {
+        GraphClock* c = clock;
+        if (c->joinedInto != nullptr) [[unlikely]]
+        {
+            c = followJoins();
+        }
+        return *c;
+    }
+    // Follows the joins and keeps where they end: no allocation, no reference count changes,
+    // so the first pass after a join may run on the audio thread.
+    [[gnu::noinline]] GraphClock* followJoins() const noexcept;
+    // Makes this filter's graph and source's one: both continue beyond every count either had.
+    void joinGraph(BaseFilter& source);
+
+    // Advances the graph epoch and with it the buffer generation.
+    void advanceGraphEpoch() noexcept
+    {
+        GraphClock& g = graph();
+        ++g.epoch;
+        ++g.bufferGeneration;
+    }
 
     struct PassRecord;
 
@@ -119,6 +154,12 @@ private:
 
     // Kept apart from the fields every pass reads, which then share fewer cache lines.
     std::unique_ptr<PassRecord> record;
+    // The clock this filter was built with; through its joins it keeps alive every clock that
+    // `clock` may point to.
+    std::shared_ptr<GraphClock> ownClock;
+    // Somewhere on the chain of joins from ownClock; moved to its end by graph().
+    mutable GraphClock* clock = nullptr;
+    std::uint64_t walkedPasses = 0;
     // Set while recordPass visits this filter.
     bool onRecord = false;
 

@@ -1,5 +1,7 @@
 #include "filters/core/BlockMath.h"
 
+#include <bit>
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define ORVO_BLOCK_MATH_SSE2 1
@@ -48,6 +50,46 @@ void mix(double w, const double* __restrict wet, double d, const double* __restr
     for (std::int64_t n = 0; n < count; ++n)
     {
         y[n] = w * wet[n] + d * dry[n];
+    }
+}
+
+namespace {
+
+// A NaN as +0.0, every other value as it is: the bits masked by the comparison, which the
+// vectorizer turns into one compare and one and per vector.
+[[gnu::always_inline]] inline double levelOf(double x)
+{
+    const std::uint64_t keep = x == x ? ~std::uint64_t{0} : std::uint64_t{0};
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep);
+}
+
+// One element of larger(): comparisons, masks and selects only, so any vector width gives
+// these bits.
+[[gnu::always_inline]] inline double largerOne(double a, double b)
+{
+    const double u = levelOf(a);
+    const double v = levelOf(b);
+    return v > u ? v : u;
+}
+
+} // namespace
+
+ORVO_VECTOR_CLONES
+void larger(const double* __restrict a, const double* __restrict b, double* __restrict y,
+            std::int64_t count)
+{
+    for (std::int64_t n = 0; n < count; ++n)
+    {
+        y[n] = largerOne(a[n], b[n]);
+    }
+}
+
+ORVO_VECTOR_CLONES
+void raise(double* __restrict y, const double* __restrict x, std::int64_t count)
+{
+    for (std::int64_t n = 0; n < count; ++n)
+    {
+        y[n] = largerOne(y[n], x[n]);
     }
 }
 

@@ -19,6 +19,13 @@ void scale(const double* x, double factor, double* y, std::int64_t count);
 void mix(double w, const double* wet, double d, const double* dry, double* y,
          std::int64_t count);
 
+// y[n] = the larger of a[n] and b[n], each NaN counting as +0.0 (silence, as a level); of two
+// equal values a[n]'s, so -0.0 and +0.0 keep the order of the arguments. With a == b, y[n] is
+// a[n] with every NaN replaced by +0.0.
+void larger(const double* a, const double* b, double* y, std::int64_t count);
+// y[n] = the larger of y[n] and x[n] as larger() forms it, y[n] taking the place of a[n]
+void raise(double* y, const double* x, std::int64_t count);
+
 // y[n] = x[n] as a double (exact; a denormal reads as zero where the mode says so)
 void widen(const float* x, double* y, std::int64_t count);
 // y[n] = x[n] rounded to a float in the current rounding mode, as a cast rounds it

@@ -30,6 +30,13 @@ public:
     // audio thread: the same for an array of floats in the same layout, each sample read as
     // SampleType (for doubles exactly: a host's float block needs no copy of its own).
     void attachFloatBuffer(const float* buffer, std::int64_t length);
+    // audio thread: reads channel c from channels[c][0 .. length), an array of its own per
+    // channel as a host hands its channels over, whatever the layout given at construction; a
+    // null channel reads as silence. `channels` holds one pointer per channel; it and the arrays
+    // must stay valid until the last pass that reads them.
+    void attachChannels(const SampleType* const* channels, std::int64_t length);
+    // audio thread: the same for float arrays, each sample read as SampleType.
+    void attachFloatChannels(const float* const* channels, std::int64_t length);
 
 protected:
     void computeBlock(std::int64_t size) override;
@@ -37,6 +44,9 @@ protected:
     std::int64_t position = 0;
     const SampleType* buffer;
     const float* floatBuffer = nullptr; // read instead of buffer when set
+    // Read instead of either array when set.
+    const SampleType* const* channelArrays = nullptr;
+    const float* const* floatChannelArrays = nullptr;
     std::int64_t length;
     std::int32_t channelCount;
     bool interleaved;
@@ -57,6 +67,8 @@ void InPointerFilter<SampleType>::attachBuffer(const SampleType* buffer, std::in
 {
     this->buffer = buffer;
     floatBuffer = nullptr;
+    channelArrays = nullptr;
+    floatChannelArrays = nullptr;
     this->length = length;
     position = 0;
 }
@@ -64,24 +76,47 @@ void InPointerFilter<SampleType>::attachBuffer(const SampleType* buffer, std::in
 template <typename SampleType>
 void InPointerFilter<SampleType>::attachFloatBuffer(const float* buffer, std::int64_t length)
 {
-    this->buffer = nullptr;
+    attachBuffer(nullptr, length);
     floatBuffer = buffer;
-    this->length = length;
-    position = 0;
+}
+
+template <typename SampleType>
+void InPointerFilter<SampleType>::attachChannels(const SampleType* const* channels,
+                                                 std::int64_t length)
+{
+    attachBuffer(nullptr, length);
+    channelArrays = channels;
+}
+
+template <typename SampleType>
+void InPointerFilter<SampleType>::attachFloatChannels(const float* const* channels,
+                                                      std::int64_t length)
+{
+    attachBuffer(nullptr, length);
+    floatChannelArrays = channels;
 }
 
 template <typename SampleType>
 void InPointerFilter<SampleType>::computeBlock(std::int64_t size)
 {
-    if (!interleaved)
+    if (!interleaved || channelArrays != nullptr || floatChannelArrays != nullptr)
     {
         const std::int64_t n = std::clamp(length - position, std::int64_t{0}, size);
         for (std::int32_t c = 0; c < channelCount; ++c)
         {
             SampleType* output = this->outputs[static_cast<std::size_t>(c)];
-            if (n > 0 && floatBuffer != nullptr)
+            const auto channel = static_cast<std::size_t>(c);
+            // Where channel c starts in what is attached; null: nothing to read.
+            const float* floats = floatChannelArrays != nullptr ? floatChannelArrays[channel]
+                                  : floatBuffer != nullptr      ? floatBuffer + c * length
+                                                                : nullptr;
+            const SampleType* samples = channelArrays != nullptr ? channelArrays[channel]
+                                        : buffer != nullptr      ? buffer + c * length
+                                                                 : nullptr;
+            std::int64_t copied = 0;
+            if (n > 0 && floats != nullptr)
             {
-                const float* from = floatBuffer + c * length + position;
+                const float* from = floats + position;
                 if constexpr (std::is_same_v<SampleType, double>)
                 {
                     BlockMath::widen(from, output, n);
@@ -91,13 +126,15 @@ void InPointerFilter<SampleType>::computeBlock(std::int64_t size)
                     std::transform(from, from + n, output,
                                    [](float v) { return static_cast<SampleType>(v); });
                 }
+                copied = n;
             }
-            else if (n > 0)
+            else if (n > 0 && samples != nullptr)
             {
-                std::memcpy(output, buffer + c * length + position,
+                std::memcpy(output, samples + position,
                             static_cast<std::size_t>(n) * sizeof(SampleType));
+                copied = n;
             }
-            std::fill(output + n, output + size, SampleType{});
+            std::fill(output + copied, output + size, SampleType{});
         }
     }
     else

@@ -29,6 +29,13 @@ public:
     // audio thread: the same for an array of floats in the same layout; each sample is rounded
     // to a float as a cast rounds it.
     void attachFloatBuffer(float* buffer, std::int64_t length);
+    // audio thread: writes channel c into channels[c][0 .. length), an array of its own per
+    // channel as a host hands its channels over, whatever the layout given at construction; a
+    // null channel is not written. `channels` holds one pointer per channel; it and the arrays
+    // must stay valid until the last pass that writes them.
+    void attachChannels(SampleType* const* channels, std::int64_t length);
+    // audio thread: the same for float arrays; each sample is rounded as a cast rounds it.
+    void attachFloatChannels(float* const* channels, std::int64_t length);
 
 protected:
     void computeBlock(std::int64_t size) override;
@@ -36,6 +43,9 @@ protected:
     std::int64_t position = 0;
     SampleType* buffer;
     float* floatBuffer = nullptr; // written instead of buffer when set
+    // Written instead of either array when set.
+    SampleType* const* channelArrays = nullptr;
+    float* const* floatChannelArrays = nullptr;
     std::int64_t length;
     std::int32_t channelCount;
     bool interleaved;
@@ -56,6 +66,8 @@ void OutPointerFilter<SampleType>::attachBuffer(SampleType* buffer, std::int64_t
 {
     this->buffer = buffer;
     floatBuffer = nullptr;
+    channelArrays = nullptr;
+    floatChannelArrays = nullptr;
     this->length = length;
     position = 0;
 }
@@ -63,10 +75,24 @@ void OutPointerFilter<SampleType>::attachBuffer(SampleType* buffer, std::int64_t
 template <typename SampleType>
 void OutPointerFilter<SampleType>::attachFloatBuffer(float* buffer, std::int64_t length)
 {
-    this->buffer = nullptr;
+    attachBuffer(nullptr, length);
     floatBuffer = buffer;
-    this->length = length;
-    position = 0;
+}
+
+template <typename SampleType>
+void OutPointerFilter<SampleType>::attachChannels(SampleType* const* channels,
+                                                  std::int64_t length)
+{
+    attachBuffer(nullptr, length);
+    channelArrays = channels;
+}
+
+template <typename SampleType>
+void OutPointerFilter<SampleType>::attachFloatChannels(float* const* channels,
+                                                       std::int64_t length)
+{
+    attachBuffer(nullptr, length);
+    floatChannelArrays = channels;
 }
 
 template <typename SampleType>
@@ -74,26 +100,37 @@ void OutPointerFilter<SampleType>::computeBlock(std::int64_t size)
 {
     const std::int64_t n =
         std::clamp(length - position, std::int64_t{0}, this->readableInputSize(size));
-    if (!interleaved)
+    if (!interleaved || channelArrays != nullptr || floatChannelArrays != nullptr)
     {
         if (n > 0)
         {
             for (std::int32_t c = 0; c < channelCount; ++c)
             {
-                const SampleType* from = this->inputs[static_cast<std::size_t>(c)];
-                if (floatBuffer == nullptr)
+                const auto channel = static_cast<std::size_t>(c);
+                const SampleType* from = this->inputs[channel];
+                // Where channel c starts in what is attached; null: nowhere to write.
+                float* floats = floatChannelArrays != nullptr ? floatChannelArrays[channel]
+                                : floatBuffer != nullptr      ? floatBuffer + c * length
+                                                              : nullptr;
+                SampleType* samples = channelArrays != nullptr ? channelArrays[channel]
+                                      : buffer != nullptr      ? buffer + c * length
+                                                               : nullptr;
+                if (floats != nullptr)
                 {
-                    std::memcpy(buffer + c * length + position, from,
+                    if constexpr (std::is_same_v<SampleType, double>)
+                    {
+                        BlockMath::narrow(from, floats + position, n);
+                    }
+                    else
+                    {
+                        std::transform(from, from + n, floats + position,
+                                       [](SampleType v) { return static_cast<float>(v); });
+                    }
+                }
+                else if (samples != nullptr)
+                {
+                    std::memcpy(samples + position, from,
                                 static_cast<std::size_t>(n) * sizeof(SampleType));
-                }
-                else if constexpr (std::is_same_v<SampleType, double>)
-                {
-                    BlockMath::narrow(from, floatBuffer + c * length + position, n);
-                }
-                else
-                {
-                    std::transform(from, from + n, floatBuffer + c * length + position,
-                                   [](SampleType v) { return static_cast<float>(v); });
                 }
             }
         }

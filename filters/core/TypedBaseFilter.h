@@ -53,6 +53,10 @@ protected:
     {
         return std::min(size, inputBlockSize);
     }
+    // Full gathers of the inputs so far (the others reused the pointers of the last one): what
+    // a change costs, for tests.
+    std::uint64_t fullGatherCount() const noexcept { return fullGathers; }
+
     // Sets outputs[p][from .. size) of every output port to zero.
     void clearOutputs(std::int64_t from, std::int64_t size)
     {
@@ -101,6 +105,7 @@ private:
     std::int64_t steadySize = -1;
     std::uint64_t steadyGeneration = 0;
     std::int64_t steadyHistory = 0;
+    std::uint64_t fullGathers = 0;
     static SampleType* prepareArray(SampleStorage<SampleType>& storage, std::int64_t& lastLength,
                                     std::int64_t history, std::int64_t size);
     static void checkSourceLength(std::int32_t port, std::int64_t available, std::int64_t size);
@@ -217,6 +222,7 @@ inline bool TypedBaseFilter<SampleType>::gatherAll(std::int64_t size)
 {
     bool shared = true;
     inputBlockSize = size;
+    ++fullGathers;
     const InputConnection* const connections = inputConnections.data();
     const SampleType** const pointers = inputs.data();
     std::int64_t* const lengths = inputBufferLengths.data();

@@ -3,7 +3,7 @@
 #include "filters/core/BlockMath.h"
 #include "filters/core/TypedBaseFilter.h"
 #include "filters/dynamic/GainFilterWorker.h"
-#include "platform/sync/AddressWait.h"
+#include "base/sync/AddressWait.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "filters/dynamic/GainFilterWorker.h"
 
-#include "platform/sync/AddressWait.h"
+#include "base/sync/AddressWait.h"
 
 #include <algorithm>
 
@@ -51,7 +51,7 @@ void GainFilterWorker::attach(Client& client)
     if (threads.empty())
     {
         stopRequested.store(false, std::memory_order_relaxed);
-        const unsigned count = poolSize();
+        const unsigned count = schedule != nullptr ? schedule->threadCount : poolSize();
         threads.reserve(count);
         for (unsigned i = 0; i < count; ++i)
             threads.emplace_back([this] { run(); });
@@ -88,6 +88,17 @@ void GainFilterWorker::detach(Client& client)
             t.join();
         threads.clear();
     }
+}
+
+bool GainFilterWorker::setSchedule(const Schedule* schedule)
+{
+    std::lock_guard<std::mutex> serial(lifecycle);
+    if (!threads.empty())
+    {
+        return false;
+    }
+    this->schedule = schedule;
+    return true;
 }
 
 void GainFilterWorker::wake() noexcept
@@ -179,14 +190,23 @@ void GainFilterWorker::run()
             // Settings still moving somewhere: one thread of the pool looks again shortly (a
             // waiter or a new request is noticed at the next look).
             polling = true;
+            reach(SchedulePoint::BeforePollSleep);
             std::this_thread::sleep_for(kPollInterval);
             continue;
         }
         if (polling)
         {
+            // Look once more before sleeping: while this thread held the role, another may
+            // have found a client waiting (a request that overtook its pass, which wakes
+            // nobody), failed to take the role and gone to sleep counting on this one. The
+            // look after the release sees that client, or that thread's take of the role
+            // follows the release and succeeds: either way someone polls.
+            reach(SchedulePoint::BeforePollerRelease);
             polling = false;
             pollerTaken.store(false, std::memory_order_release);
+            continue;
         }
+        reach(SchedulePoint::BeforeSleep);
         orvo::sync::waitWhileEqual(wakeWord, seen);
     }
 }

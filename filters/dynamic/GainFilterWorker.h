@@ -65,6 +65,25 @@ public:
     // Any thread, the audio thread included: no lock, no allocation, a single wake.
     void wake() noexcept;
 
+    // For tests that force one interleaving of the pool's threads. The points of a pool
+    // thread's loop at which a schedule, while one is set, is called by the thread that
+    // reaches it (and may hold it there).
+    enum class SchedulePoint : std::uint8_t
+    {
+        BeforePollSleep,     // holds the poller's role, about to sleep kPollInterval
+        BeforePollerRelease, // holds the role, found no client waiting, about to give it up
+        BeforeSleep,         // about to sleep on the wake word
+    };
+    struct Schedule
+    {
+        unsigned threadCount = 2; // the pool's size while the schedule is set
+        void (*reached)(void* context, SchedulePoint point) = nullptr;
+        void* context = nullptr;
+    };
+    // main thread, only while no gain computer exists (the pool is not running): the next pool
+    // runs with `schedule` (null: none). Returns false, changing nothing, while the pool runs.
+    bool setSchedule(const Schedule* schedule);
+
     ~GainFilterWorker();
 
 private:
@@ -73,6 +92,13 @@ private:
     // The client to rebuild now, or null; waiting: some client's quiet period is still running
     // (worker mutex held).
     Client* pick(std::chrono::steady_clock::time_point now, bool& waiting);
+    void reach(SchedulePoint point) const
+    {
+        if (schedule != nullptr) [[unlikely]]
+        {
+            schedule->reached(schedule->context, point);
+        }
+    }
 
     std::mutex lifecycle; // serialises attach and detach, so a join never races a start
     std::mutex mutex;     // the client list and the clients' worker fields
@@ -83,6 +109,9 @@ private:
     // Held by the one pool thread that looks at the quiet periods every kPollInterval.
     std::atomic<bool> pollerTaken{false};
     std::vector<std::thread> threads;
+    // Written only while no pool thread exists, under `lifecycle`; the threads started after
+    // it read it.
+    const Schedule* schedule = nullptr;
 };
 
 } // namespace Orvo

@@ -3,6 +3,7 @@
 
 #include "tests/filters/support/CompressorGraph.h"
 #include "tests/filters/support/CountingAllocator.h"
+#include "tests/filters/support/StereoCompressorGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,30 @@ TEST_F(FilterAllocation, CurveSettersAndTheDirectPathAllocateNothing)
     }
     EXPECT_EQ(CountingAllocator::stop(), 0u);
     graph.gainComputer.waitForTable();
+}
+
+// The linked stereo chain (link and shared gain included), steady and after a reset.
+TEST(StereoFilterAllocation, SteadyPassesAndResetsAllocateNothing)
+{
+    StereoCompressorGraph stereo(kRate);
+    stereo.apply(serialCompression());
+    std::vector<double> in(2 * 4096);
+    std::vector<double> out(2 * 4096);
+    for (std::size_t n = 0; n < in.size(); ++n)
+    {
+        in[n] = std::sin(0.013 * static_cast<double>(n)) * (n % 5 == 0 ? 1.5 : 0.2);
+    }
+    stereo.processBlock(in.data(), out.data(), 4096);
+
+    CountingAllocator::start();
+    for (int block = 0; block < 100; ++block)
+    {
+        stereo.processBlock(in.data(), out.data(), 512);
+        stereo.processBlock(in.data(), out.data(), 37);
+    }
+    stereo.setRate(48000);
+    stereo.processBlock(in.data(), out.data(), 4096);
+    EXPECT_EQ(CountingAllocator::stop(), 0u);
 }
 
 } // namespace

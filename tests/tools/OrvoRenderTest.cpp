@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -487,6 +488,44 @@ TEST(RenderErrors, AnExistingOutputIsReplacedWholeAndNoTemporaryFileRemains)
     EXPECT_EQ(std::filesystem::status(folder.file("out.wav")).permissions() &
                   std::filesystem::perms::owner_read,
               std::filesystem::perms::owner_read);
+}
+
+// Many files rendered side by side (--out-dir, --jobs 8) under a umask that takes the group's
+// write and everything of the others: every output gets 0640, the mode any program's new file
+// gets, however the file jobs interleave.
+TEST(RenderSeveral, ParallelOutputsGetTheModeTheUmaskGives)
+{
+    constexpr int kFiles = 96;
+    ScratchFolder folder;
+    std::vector<std::string> args;
+    for (int k = 0; k < kFiles; ++k)
+    {
+        const std::string name = folder.file("in" + std::to_string(k) + ".wav");
+        AudioFile::write(name, monoDouble(testSignal(44100, 0.02, unsigned(k)), 44100));
+        args.push_back(name);
+    }
+    for (const char* a : {"--out-dir", "", "--jobs", "8", "--quiet", "--save-state", ""})
+        args.emplace_back(a);
+    args[std::size_t(kFiles) + 1] = folder.file("outs");
+    args.back() = folder.file("settings.state");
+
+    const mode_t old = ::umask(027);
+    const RenderRun run = RenderRun::run(args);
+    ::umask(old);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const std::vector<std::string> outputs = entriesOf(folder.file("outs"));
+    ASSERT_EQ(outputs.size(), std::size_t(kFiles)); // and no temporary file left behind
+    int wrongModes = 0;
+    for (const std::string& name : outputs)
+    {
+        const auto perms = std::filesystem::status(folder.file("outs/" + name)).permissions();
+        wrongModes += (perms & std::filesystem::perms::all) != std::filesystem::perms(0640);
+    }
+    EXPECT_EQ(wrongModes, 0);
+    EXPECT_EQ(std::filesystem::status(folder.file("settings.state")).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms(0640));
 }
 
 TEST(RenderList, ShowsEveryParameterWithItsRangeAndThePresets)

@@ -92,6 +92,45 @@ TEST(BlockMathElementWise, EveryLengthGivesTheScalarBits)
     }
 }
 
+// The larger of two levels, with NaN, signed zeros and infinities in every lane position and
+// every tail length, against the scalar rule; raise() in place gives the same bits.
+TEST(BlockMathElementWise, LargerAndRaiseGiveTheScalarRuleInEveryLane)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values = {0.0,  -0.0, nan, -nan, 1.5, 1.5,  inf,
+                                        -inf, 2.0,  1e-310, -3.0, 0.25, 7.0};
+    const auto rule = [](double a, double b) {
+        const double u = std::isnan(a) ? 0.0 : a;
+        const double v = std::isnan(b) ? 0.0 : b;
+        return v > u ? v : u;
+    };
+    for (std::size_t rotation = 0; rotation < values.size(); ++rotation)
+    {
+        for (std::size_t count = 0; count <= 19; ++count)
+        {
+            std::vector<double> a(count), b(count), expected(count);
+            for (std::size_t n = 0; n < count; ++n)
+            {
+                a[n] = values[(n + rotation) % values.size()];
+                b[n] = values[(3 * n + 5 * rotation + 1) % values.size()];
+                expected[n] = rule(a[n], b[n]);
+            }
+            const auto length = static_cast<std::int64_t>(count);
+            std::vector<double> y(count + 1, -1.0);
+            BlockMath::larger(a.data(), b.data(), y.data(), length);
+            EXPECT_EQ(y.back(), -1.0) << "wrote past the end";
+            y.pop_back();
+            EXPECT_TRUE(sameBits(y, expected)) << "larger, rotation " << rotation << ", count "
+                                               << count;
+            std::vector<double> raised = a;
+            BlockMath::raise(raised.data(), b.data(), length);
+            EXPECT_TRUE(sameBits(raised, expected)) << "raise, rotation " << rotation
+                                                    << ", count " << count;
+        }
+    }
+}
+
 // The float conversions against a plain cast, bit for bit, for every length around
 // the four-sample stride (so the scalar tail is exercised too) and for values
 // where rounding and special cases show.

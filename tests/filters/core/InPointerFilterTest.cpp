@@ -117,5 +117,42 @@ TEST(InPointerFilter, RowsAndColumnsMeanChannelsAndLengthByLayout)
               (Blocks{{1.0, 4.0, 0.0}, {2.0, 5.0, 0.0}, {3.0, 6.0, 0.0}}));
 }
 
+// One array per channel, as a host hands its channels over: each channel from its own array,
+// zeros past the end and for a missing channel, whatever the layout the endpoint was built
+// with; attaching one array again goes back to that layout.
+TEST(InPointerFilter, ChannelArraysAreReadEachFromItsOwnArray)
+{
+    for (const bool interleaved : {false, true})
+    {
+        SCOPED_TRACE(interleaved ? "built interleaved" : "built planar");
+        const std::vector<double> left = {1.0, 2.0, 3.0, 4.0};
+        const std::vector<double> right = {-1.0, -2.0, -3.0, -4.0};
+        const std::vector<double> planar = {5.0, 6.0, 7.0, 8.0};
+        Source source(planar.data(), 2, 2, interleaved);
+        Capture capture(source, 2);
+        const double* const channels[] = {left.data(), right.data()};
+        source.attachChannels(channels, 4);
+        EXPECT_EQ(capture.pull(3), (Blocks{{1.0, 2.0, 3.0}, {-1.0, -2.0, -3.0}}));
+        EXPECT_EQ(capture.pull(3), (Blocks{{4.0, 0.0, 0.0}, {-4.0, 0.0, 0.0}}));
+
+        const double* const oneMissing[] = {nullptr, right.data()};
+        source.attachChannels(oneMissing, 2);
+        EXPECT_EQ(source.currentPosition(), 0);
+        EXPECT_EQ(capture.pull(2), (Blocks{{0.0, 0.0}, {-1.0, -2.0}}));
+
+        // Floats are widened exactly: 0.1f is not 0.1.
+        const std::vector<float> floatLeft = {0.1f, -0.5f};
+        const std::vector<float> floatRight = {1e-40f, 3.0f};
+        const float* const floatChannels[] = {floatLeft.data(), floatRight.data()};
+        source.attachFloatChannels(floatChannels, 2);
+        EXPECT_EQ(capture.pull(2), (Blocks{{0.100000001490116119384765625, -0.5},
+                                           {static_cast<double>(1e-40f), 3.0}}));
+
+        source.attachBuffer(planar.data(), 2);
+        EXPECT_EQ(capture.pull(2), interleaved ? (Blocks{{5.0, 7.0}, {6.0, 8.0}})
+                                               : (Blocks{{5.0, 6.0}, {7.0, 8.0}}));
+    }
+}
+
 } // namespace
 } // namespace Orvo::FilterTest

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Orvo::FilterTest {
@@ -122,6 +123,44 @@ TEST(OutPointerFilter, WithoutAnArrayStoresNothing)
     SinkRig rig(sink, 1);
     EXPECT_NO_THROW(sink.process(16));
     EXPECT_EQ(sink.currentPosition(), 16);
+}
+
+// One array per channel: each channel into its own array, nothing past its end, nothing for a
+// missing channel, floats rounded as a cast rounds them; whatever the layout the endpoint was
+// built with.
+TEST(OutPointerFilter, ChannelArraysAreWrittenEachIntoItsOwnArray)
+{
+    for (const bool interleaved : {false, true})
+    {
+        SCOPED_TRACE(interleaved ? "built interleaved" : "built planar");
+        Sink sink(nullptr, interleaved ? 0 : 2, interleaved ? 2 : 0, interleaved);
+        SinkRig rig(sink, 2);
+        std::vector<double> left(4, kUntouched);
+        std::vector<double> right(4, kUntouched);
+        double* const channels[] = {left.data() + 1, right.data() + 1};
+        sink.attachChannels(channels, 2);
+        sink.process(3);
+        EXPECT_EQ(left, (std::vector<double>{kUntouched, 1.0, 2.0, kUntouched}));
+        EXPECT_EQ(right, (std::vector<double>{kUntouched, 1001.0, 1002.0, kUntouched}));
+
+        double* const oneMissing[] = {nullptr, right.data()};
+        sink.attachChannels(oneMissing, 1);
+        EXPECT_NO_THROW(sink.process(1));
+        EXPECT_EQ(right[0], 1004.0);
+
+        rig.source.onCompute = [](ProbeFilter<double>& self, std::int64_t) {
+            self.output(0)[0] = 0.1;
+            self.output(1)[0] = 1e300;
+        };
+        std::vector<float> floatLeft(2, -99.0f);
+        std::vector<float> floatRight(2, -99.0f);
+        float* const floatChannels[] = {floatLeft.data(), floatRight.data()};
+        sink.attachFloatChannels(floatChannels, 1);
+        sink.process(1);
+        EXPECT_EQ(floatLeft, (std::vector<float>{0.1f, -99.0f}));
+        EXPECT_EQ(floatRight[0], std::numeric_limits<float>::infinity());
+        EXPECT_EQ(floatRight[1], -99.0f);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -295,6 +296,132 @@ TEST(TypedBaseFilterSteadyPass, EveryChangeBetweenEqualBlocksShowsInTheNextOne)
         {
             g.passAndCheck(16, k > 0 || !c.historyGrew);
         }
+    }
+}
+
+// Two graphs of the same shape, as two plugin instances hold them: whatever changes in one, the
+// other keeps its recorded order and its input pointers, and neither reads anything stale.
+TEST(TypedBaseFilterSteadyPass, AChangeInOneGraphCostsAnIndependentGraphNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(SteadyChain&)> change;
+        bool historyGrew = false;
+    };
+    const Case cases[] = {
+        {"nothing", [](SteadyChain&) {}},
+        {"a longer block", [](SteadyChain& g) { g.passAndCheck(64); }},
+        {"a shorter block", [](SteadyChain& g) { g.passAndCheck(3); }},
+        {"the middle reinitialised",
+         [](SteadyChain& g) {
+             g.middle.reinitialize();
+             g.middleWrote.clear();
+         }},
+        {"the source's rate set again",
+         [](SteadyChain& g) { g.source.setInputSamplingRate(48000); }},
+        {"the middle keeps two samples of history",
+         [](SteadyChain& g) { g.middle.setHistoryLengths(0, 2); },
+         true},
+        {"the sink connected again", [](SteadyChain& g) { g.sink.connectInput(0, &g.middle, 0); }},
+        {"a filter joined to it, run and destroyed",
+         [](SteadyChain& g) {
+             Probe extra(1, 0);
+             extra.setInputSamplingRate(48000);
+             extra.connectInput(0, &g.source, 0);
+             extra.process(16);
+         }},
+        {"a filter of no graph built and destroyed", [](SteadyChain&) { Probe lone(0, 1); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SteadyChain changed;
+        SteadyChain other;
+        for (int k = 0; k < 3; ++k)
+        {
+            changed.passAndCheck(16);
+            other.passAndCheck(16);
+        }
+        const std::uint64_t gathers[] = {other.source.fullGathers(), other.middle.fullGathers(),
+                                         other.sink.fullGathers()};
+        const std::uint64_t walks = other.sink.walkedPasses();
+        c.change(changed);
+        for (int k = 0; k < 3; ++k)
+        {
+            changed.passAndCheck(16, k > 0 || !c.historyGrew);
+            other.passAndCheck(16);
+        }
+        EXPECT_EQ(other.source.fullGathers(), gathers[0]);
+        EXPECT_EQ(other.middle.fullGathers(), gathers[1]);
+        EXPECT_EQ(other.sink.fullGathers(), gathers[2]);
+        EXPECT_EQ(other.sink.walkedPasses(), walks);
+    }
+}
+
+// A connection between two graphs makes them one: a change in either part shows in a pass of
+// the other, whichever of the two graphs was the larger.
+TEST(TypedBaseFilterSteadyPass, GraphsJoinedByAConnectionSeeEachOthersChanges)
+{
+    for (const int upstreamLength : {1, 4})
+    {
+        SCOPED_TRACE(upstreamLength);
+        // upstream[0] -> ... -> upstream.back(), and apart from it source -> consumer; the
+        // consumer is then connected to the end of the upstream chain instead.
+        std::vector<std::unique_ptr<Probe>> upstream;
+        for (int k = 0; k < upstreamLength; ++k)
+        {
+            upstream.push_back(std::make_unique<Probe>(k == 0 ? 0 : 1, 1));
+            upstream.back()->setInputSamplingRate(48000);
+            if (k > 0)
+            {
+                upstream.back()->connectInput(0, upstream[std::size_t(k - 1)].get(), 0);
+            }
+        }
+        Probe& last = *upstream.back();
+        Probe& first = *upstream.front();
+        Probe source(0, 1);
+        Probe consumer(1, 0);
+        source.setInputSamplingRate(48000);
+        consumer.setInputSamplingRate(48000);
+        consumer.connectInput(0, &source, 0);
+        for (int k = 0; k < 3; ++k)
+        {
+            consumer.process(16);
+            last.process(16);
+        }
+
+        consumer.connectInput(0, &last, 0);
+        std::vector<double> seen;
+        std::vector<double> written;
+        consumer.onCompute = [&](Probe& self, std::int64_t size) {
+            seen.assign(self.input(0), self.input(0) + size);
+            written.assign(last.output(0), last.output(0) + size);
+        };
+        const auto passAndCheck = [&] {
+            consumer.process(16);
+            EXPECT_EQ(consumer.input(0), last.output(0));
+            EXPECT_EQ(seen, written);
+        };
+        for (int k = 0; k < 3; ++k)
+        {
+            passAndCheck();
+        }
+        // The end of the upstream chain moves its block: the consumer gathers again.
+        last.setHistoryLengths(0, 3);
+        passAndCheck();
+        passAndCheck();
+        // A rate in the upstream part: the consumer's pass walks the graph again.
+        const std::uint64_t walks = consumer.walkedPasses();
+        first.setOutputSamplingRate(96000);
+        consumer.process(16);
+        EXPECT_EQ(consumer.walkedPasses(), walks + 1);
+        // The first upstream filter's own changes reach a graph it joined through others.
+        const std::uint64_t gathers = consumer.fullGathers();
+        source.reinitialize();
+        first.setOutputSamplingRate(48000);
+        passAndCheck();
+        EXPECT_GT(consumer.fullGathers(), gathers);
     }
 }
 

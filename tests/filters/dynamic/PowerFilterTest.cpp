@@ -130,6 +130,47 @@ TEST(PowerFilter, ChannelsAreIndependent)
     EXPECT_TRUE(sameBits(both[1], naivePower(b, 0.9)));
 }
 
+// Several channels, computed two at a time with an odd one left over, some with samples that
+// count as silence and some without: each channel is its own recursion, bit for bit, whatever
+// its neighbour holds and wherever the blocks end.
+TEST(PowerFilter, ChannelsComputedTogetherKeepEachChannelsOwnBits)
+{
+    std::mt19937_64 random(kRandomState);
+    constexpr std::size_t kLength = 2501;
+    for (const std::size_t channels : {2u, 3u, 5u})
+    {
+        SCOPED_TRACE(channels);
+        Channels x;
+        Channels expected;
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            std::vector<double> signal = randomSignal(kLength, random, 1.0 + static_cast<double>(c));
+            std::vector<double> silenced = signal;
+            if (c % 2 == 1 || c + 1 == channels)
+            {
+                for (const std::size_t at : {std::size_t(3 + c), std::size_t(1200), kLength - 1})
+                {
+                    signal[at] = c % 2 == 1 ? std::numeric_limits<double>::quiet_NaN() : 1e200;
+                    silenced[at] = 0.0;
+                }
+            }
+            x.push_back(signal);
+            expected.push_back(naivePower(silenced, 0.99));
+        }
+        const auto whole = static_cast<std::int64_t>(kLength);
+        for (const std::vector<std::int64_t>& blocks :
+             {std::vector<std::int64_t>{whole}, randomBlocks(whole, random, 600),
+              randomBlocks(whole, random, 3)})
+        {
+            const Channels out = runPower(0.99, x, blocks);
+            for (std::size_t c = 0; c < channels; ++c)
+            {
+                EXPECT_TRUE(sameBits(out[c], expected[c])) << "channel " << c;
+            }
+        }
+    }
+}
+
 TEST(PowerFilter, MemoryOutsideZeroToOneIsRefusedAndTheOldFactorStays)
 {
     struct Case

@@ -82,6 +82,14 @@ struct CompressorGraph
         outputEndpoint.process(frameCount);
     }
 
+    // The same for a 32-bit block: the endpoints widen and round the host's floats.
+    void processFloatBlock(const float* input, float* output, std::int64_t frameCount)
+    {
+        inputEndpoint.attachFloatBuffer(input, frameCount);
+        outputEndpoint.attachFloatBuffer(output, frameCount);
+        outputEndpoint.process(frameCount);
+    }
+
     std::array<BaseFilter*, 8> all()
     {
         return {&inputEndpoint, &powerFilter,     &attackReleaseFilter, &gainComputer,

@@ -48,6 +48,8 @@ public:
         return this->outputs.at(static_cast<std::size_t>(port));
     }
     std::int64_t inputBlock() const { return this->inputBlockSize; }
+    std::uint64_t fullGathers() const { return this->fullGatherCount(); }
+    std::uint64_t walkedPasses() const { return this->walkedPassCount(); }
 
     std::string name;
     std::vector<std::string>* log;

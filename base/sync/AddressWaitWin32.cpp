@@ -1,4 +1,4 @@
-#include "platform/sync/AddressWait.h"
+#include "base/sync/AddressWait.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,4 +1,4 @@
-#include "platform/sync/AddressWait.h"
+#include "base/sync/AddressWait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,7 @@
+#include "filters/dynamic/ApplySharedGainFilter.h"
+
+namespace Orvo {
+
+template class ApplySharedGainFilter<double>;
+
+} // namespace Orvo

@@ -1,0 +1,7 @@
+#include "filters/dynamic/LinkFilter.h"
+
+namespace Orvo {
+
+template class LinkFilter<double>;
+
+} // namespace Orvo
