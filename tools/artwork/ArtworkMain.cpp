@@ -1,6 +1,7 @@
-// Draws the editor's three images and writes them into a folder:
+// Draws the editor's images and the plug-in's icon and writes them into a folder:
 //   orvo-artwork <output folder>    (normally resources/img)
 #include "platform/graphics/PngCodec.h"
+#include "tools/artwork/IconArtwork.h"
 #include "tools/artwork/KnobArtwork.h"
 #include "tools/artwork/MetalArtwork.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
         Orvo::writePng(folder + "/metal.png", Orvo::drawMetalPanel());
         Orvo::writePng(folder + "/uni-small.png", Orvo::drawKnobStrip(20, false));
         Orvo::writePng(folder + "/bi-small.png", Orvo::drawKnobStrip(19, true));
+        Orvo::writePluginIconFile(folder + "/PlugIn.ico");
     }
     catch (const std::exception& e)
     {
