@@ -33,33 +33,37 @@ items() {
   echo "$here/doc/orvo-render.1 $data_home/man/man1/orvo-render.1"
 }
 
-# Creates a folder and its missing parents, recording each one it creates.
+created=()
+# Creates a folder and its missing parents, remembering each one it creates.
 make_folder() {
   local folder=$1
   if [ ! -d "$folder" ]; then
     make_folder "$(dirname "$folder")"
     mkdir "$folder"
-    echo "folder $folder" >>"$record.new"
+    created+=("$folder")
   fi
 }
 
 install_all() {
-  mkdir -p "$record_dir"
-  : >"$record.new"
+  local lines=()
   # Folders an earlier installation created stay recorded.
   if [ -f "$record" ]; then
-    grep '^folder ' "$record" >>"$record.new" || true
+    mapfile -t lines < <(grep '^folder ' "$record" || true)
   fi
+  make_folder "$record_dir"
   local source destination
   while read -r source destination; do
     make_folder "$(dirname "$destination")"
     rm -rf "$destination"
     cp -R "$source" "$destination"
-    echo "item $destination" >>"$record.new"
+    lines+=("item $destination")
     echo "installed $destination"
   done < <(items)
-  sort -u "$record.new" >"$record"
-  rm -f "$record.new"
+  local folder
+  for folder in "${created[@]}"; do
+    lines+=("folder $folder")
+  done
+  printf '%s\n' "${lines[@]}" | sort -u >"$record"
   case ":$PATH:" in
     *":$HOME/.local/bin:"*) ;;
     *) echo "note: $HOME/.local/bin is not on your PATH; add it to run orvo-render by name" ;;
@@ -68,24 +72,33 @@ install_all() {
 
 uninstall_all() {
   local kind path
-  if [ ! -f "$record" ]; then
+  local lines=()
+  if [ -f "$record" ]; then
+    mapfile -t lines <"$record"
+  else
     # No record (removed by hand): the items this folder would install.
     while read -r _ path; do
-      echo "item $path"
-    done < <(items) >"$record.new"
-    mv "$record.new" "$record"
+      lines+=("item $path")
+    done < <(items)
   fi
-  while read -r kind path; do
+  local line
+  for line in "${lines[@]}"; do
+    kind=${line%% *}
+    path=${line#* }
     if [ "$kind" = item ] && [ -e "$path" ]; then
       rm -rf "$path"
       echo "removed $path"
     fi
-  done <"$record"
-  # The folders it created, deepest first, and only while empty.
-  grep '^folder ' "$record" | cut -d' ' -f2- | sort -r | while read -r path; do
-    rmdir "$path" 2>/dev/null || true
   done
   rm -f "$record"
+  # The folders it created, deepest first, and only while empty.
+  for line in "${lines[@]}"; do
+    if [ "${line%% *}" = folder ]; then
+      echo "${line#* }"
+    fi
+  done | sort -r | while read -r path; do
+    rmdir "$path" 2>/dev/null || true
+  done
   rmdir "$record_dir" 2>/dev/null || true
 }
 
