@@ -78,8 +78,8 @@ if ! { [ -f "$deps/.built-libpng" ] && [ -f "$deps/.built-freetype" ]; }; then
     fetch_sources
   fi
 fi
-png_dir=$(ls -d "$src"/libpng1.6-*/ 2>/dev/null | head -n1)
-freetype_dir=$(ls -d "$src"/freetype-*/ 2>/dev/null | head -n1)
+png_dir=$(ls -d "$src"/libpng1.6-*/ 2>/dev/null | head -n1 || true)
+freetype_dir=$(ls -d "$src"/freetype-*/ 2>/dev/null | head -n1 || true)
 
 build_dep googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 build_dep libpng "$png_dir" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
