@@ -3,9 +3,10 @@
 # tools/package.sh, with the Linux build in build/ and the Windows build in build-windows/,
 # whose test hosts load the installed files):
 #   windows       the installer under wine64 in a fresh prefix: silent install beside another
-#                 plug-in, the installed bundle loads in the Windows test host and processes,
-#                 Apps & features lists it once (also after a second install), the registered
-#                 QuietUninstallString removes exactly what was installed
+#                 plug-in and over an older version, the installed bundle loads in the Windows
+#                 test host and processes, Apps & features lists it once (also after a second
+#                 install), the registered QuietUninstallString removes exactly what was
+#                 installed
 #   deb           dpkg -i; lv2ls, the VST3 and CLAP test hosts and orvo-render --demo on the
 #                 installed files, man -w; dpkg -P leaves none of its files; lintian
 #   archive       the tarball's install.sh into a temporary HOME, then --uninstall
@@ -118,9 +119,17 @@ check_windows() {
       2>/dev/null | tr -d '\r' | grep -c "DisplayName *REG_SZ *$product\$" || true
   }
 
+  # An older version first, built from the same staged files: the release installs over it.
   local status=0
+  makensis -V1 -DVERSION=0.9.0 -DSTAGE="$root/build-package/nsis" -DOUTFILE="$scratch/old-setup.exe" \
+    packaging/windows/installer.nsi >/dev/null
+  timeout 300 "$wine" "$scratch/old-setup.exe" /S </dev/null >/dev/null 2>&1 || status=$?
+  check "an older version (0.9.0) installs silently" \
+    test "$status" -eq 0 -a "$(reg_value DisplayVersion)" = 0.9.0
+
+  status=0
   timeout 300 "$wine" "$setup" /S </dev/null >/dev/null 2>&1 || status=$?
-  check "silent install exits 0" test "$status" -eq 0
+  check "silent install over it exits 0" test "$status" -eq 0
   check "the bundle is in Common Files\\VST3" \
     cmp -s "$vst3/$product.vst3/Contents/x86_64-win/$product.vst3" \
     "build-windows/$product.vst3/Contents/x86_64-win/$product.vst3"
@@ -151,7 +160,7 @@ check_windows() {
 
   status=0
   timeout 300 "$wine" "$setup" /S </dev/null >/dev/null 2>&1 || status=$?
-  check "a second silent install exits 0" test "$status" -eq 0
+  check "the same version again exits 0" test "$status" -eq 0
   check "still one Apps & features entry" test "$(entries)" = 1
   check "the bundle is still installed" test -f "$vst3/$product.vst3/Contents/x86_64-win/$product.vst3"
 
