@@ -99,6 +99,9 @@ cmake --build --preset windows -j"$jobs"
 if [ "${ORVO_WINDOWS_TESTS:-0}" = 1 ]; then
   # One Wine server and one private display for the whole run, stopped afterwards.
   trap 'bash tools/wine-prefix.sh stop' EXIT
+  # The build ran the bundle writer under Wine: its server ends a few seconds later, and the
+  # tests' persistent one starts after it.
+  WINEPREFIX=${WINEPREFIX:-$out/wine} timeout 30 wineserver -w 2>/dev/null || true
   bash tools/wine-prefix.sh
   ctest --preset windows
 fi
