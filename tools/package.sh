@@ -155,6 +155,8 @@ rm "$nsis/README.txt"
 cp resources/img/PlugIn.ico "$nsis/PlugIn.ico"
 {
   echo "; Written by tools/package.sh: every file the installer writes."
+  # Apps & features shows the size of what is installed, in KiB.
+  echo "!define ESTIMATED_SIZE_KB $(du -s -k --apparent-size --exclude=files.nsh "$nsis" | cut -f1)"
   echo "!macro InstallFiles"
   echo "  SetOutPath \"\$INSTDIR\""
   for f in LICENSE.txt THIRD_PARTY_NOTICES.txt CHANGELOG.txt guide.html PlugIn.ico; do

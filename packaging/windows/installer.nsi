@@ -4,7 +4,7 @@
 ; STAGE holds the files to install (the VST3 bundles, LICENSE.txt, THIRD_PARTY_NOTICES.txt,
 ; the guide, PlugIn.ico) and files.nsh, which package.sh writes from its list of bundles: the
 ; File, Delete and RMDir lines of every file, so that the uninstaller removes exactly what the
-; installer wrote.
+; installer wrote, and their size.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -34,7 +34,6 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 !include "LogicLib.nsh"
 !include "x64.nsh"
 !include "WordFunc.nsh"
-!include "FileFunc.nsh"
 
 !define MUI_ICON "${STAGE}/PlugIn.ico"
 !define MUI_UNICON "${STAGE}/PlugIn.ico"
@@ -109,11 +108,7 @@ Section "Install"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedVst3Folder" "$createdVst3Folder"
-  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  StrCpy $3 $0
-  ${GetSize} "$vst3Folder\${PRODUCT}.vst3" "/S=0K" $0 $1 $2
-  IntOp $3 $3 + $0
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $3
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${ESTIMATED_SIZE_KB}
 SectionEnd
 
 Function un.onInit
