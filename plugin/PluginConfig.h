@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/iplug/IPlugConfig.h"
+#include "plugin/ProjectVersion.h"
 
 namespace Orvo
 {
@@ -15,7 +16,7 @@ inline constexpr IPlugConfig kPluginConfig{
     .vendorEmail = "support@orvo-audio.example",
     .manufacturerCode = fourCharCode('Q', 'r', 'i', 'x'),
     .pluginCode = fourCharCode('3', 't', 'p', 'x'),
-    .vendorVersion = 0x00010000,
+    .vendorVersion = (kVersionMajor << 16) | (kVersionMinor << 8) | kVersionPatch,
     .channelIOs = "1-1",
     .latency = 0,
     .tail = 0,

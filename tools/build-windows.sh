@@ -7,6 +7,8 @@
 #   ORVO_WINDOWS_TESTS=1  also runs the Windows tests under Wine (ctest --preset windows);
 #                         the output comparison with Linux needs the Linux build in build/.
 #   ORVO_JOBS=N           parallel compile jobs (default: all cores)
+#   ORVO_WINDOWS_CMAKE_ARGS  more options for the configure step, e.g. -DORVO_BUILD_TESTS=OFF
+#                         (tools/package.sh's build of only what ships)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -70,11 +72,14 @@ build_dep() { # name source-dir cmake-options...
   touch "$deps/.built-$name"
 }
 
-if ! ls -d "$src"/libpng1.6-*/ "$src"/freetype-*/ >/dev/null 2>&1; then
-  fetch_sources
+# The sources are needed only for libraries not built yet.
+if ! { [ -f "$deps/.built-libpng" ] && [ -f "$deps/.built-freetype" ]; }; then
+  if ! ls -d "$src"/libpng1.6-*/ "$src"/freetype-*/ >/dev/null 2>&1; then
+    fetch_sources
+  fi
 fi
-png_dir=$(ls -d "$src"/libpng1.6-*/ | head -n1)
-freetype_dir=$(ls -d "$src"/freetype-*/ | head -n1)
+png_dir=$(ls -d "$src"/libpng1.6-*/ 2>/dev/null | head -n1 || true)
+freetype_dir=$(ls -d "$src"/freetype-*/ 2>/dev/null | head -n1 || true)
 
 build_dep googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 build_dep libpng "$png_dir" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
@@ -87,12 +92,16 @@ build_dep freetype "$freetype_dir" -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=O
 mkdir -p "$deps/include"
 ln -sfn /usr/include/boost "$deps/include/boost"
 
-cmake --preset windows
+read -r -a configure_args <<< "${ORVO_WINDOWS_CMAKE_ARGS:-}"
+cmake --preset windows "${configure_args[@]}"
 cmake --build --preset windows -j"$jobs"
 
 if [ "${ORVO_WINDOWS_TESTS:-0}" = 1 ]; then
   # One Wine server and one private display for the whole run, stopped afterwards.
   trap 'bash tools/wine-prefix.sh stop' EXIT
+  # The build ran the bundle writer under Wine: its server ends a few seconds later, and the
+  # tests' persistent one starts after it.
+  WINEPREFIX=${WINEPREFIX:-$out/wine} timeout 30 wineserver -w 2>/dev/null || true
   bash tools/wine-prefix.sh
   ctest --preset windows
 fi

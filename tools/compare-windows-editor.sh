@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build's editor against the Linux build's: both draw the editor offscreen at the
 # same settings (orvo-editor-snapshot); the two PNG files must be the same bytes (same images,
-# same font file through fontconfig or GDI, same FreeType, libpng and zlib). Skipped (77) when
-# the Linux build is missing.
+# same font file through fontconfig or GDI, same FreeType, libpng and zlib), and so must the
+# two bundles' snapshots. Skipped (77) when the Linux build is missing.
 #   compare-windows-editor.sh LINUX_BUILD WINDOWS_BUILD
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,4 +23,14 @@ if cmp -s "$out/linux.png" "$out/windows.png"; then
 else
   echo "the editors differ: $out/linux.png $out/windows.png"
   exit 1
+fi
+# The bundles' snapshots, drawn at build time by each platform's orvo-vst3-bundle.
+snapshot=OrvoVedidizOredevodur.vst3/Contents/Resources/Snapshots/F2AEE70D00DE4F4E5172697833747078_snapshot.png
+if [ -f "$1/$snapshot" ]; then
+  if cmp -s "$1/$snapshot" "$2/$snapshot"; then
+    echo "the Windows bundle's snapshot is the Linux bundle's, byte for byte"
+  else
+    echo "the snapshots differ: $1/$snapshot $2/$snapshot"
+    exit 1
+  fi
 fi

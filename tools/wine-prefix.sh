@@ -4,6 +4,8 @@
 # tests have a window system of their own.
 #   tools/wine-prefix.sh        create the prefix when missing, start server and display
 #   tools/wine-prefix.sh stop   stop them
+#   tools/wine-prefix.sh prepare  only create the prefix when missing (the Windows build runs
+#                               its bundle writer in it); the server ends by itself after it
 # The editor's font "Verdana" is not installed under Wine; Wine's font replacements map it to
 # Veranda (fonts-arkpandora), the face fontconfig gives the Linux build for Verdana.
 set -euo pipefail
@@ -29,6 +31,28 @@ prefix_processes() {
     fi
   done
 }
+
+# The prefix with the font replacements, made once; concurrent callers wait for the first.
+prepare_prefix() {
+  mkdir -p "$WINEPREFIX"
+  exec 9>"$WINEPREFIX/.orvo-lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.orvo-ready" ]; then
+    timeout 180 wineboot -i </dev/null >/dev/null 2>&1
+    for face in Verdana "Verdana Bold"; do
+      timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
+        /d Veranda /f </dev/null >/dev/null 2>&1
+    done
+    touch "$WINEPREFIX/.orvo-ready"
+  fi
+  flock -u 9
+  exec 9>&-
+}
+
+if [ "${1:-}" = prepare ]; then
+  prepare_prefix
+  exit 0
+fi
 
 if [ "${1:-}" = stop ]; then
   timeout 30 wineserver -k 2>/dev/null || true
@@ -64,14 +88,7 @@ DISPLAY=$(cat "$display_file")
 
 # Answers an error when the server already runs, which is as good.
 timeout 30 wineserver -p 2>/dev/null || true
-if [ ! -f "$WINEPREFIX/.orvo-ready" ]; then
-  timeout 180 wineboot -i
-  for face in Verdana "Verdana Bold"; do
-    timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
-      /d Veranda /f >/dev/null
-  done
-  touch "$WINEPREFIX/.orvo-ready"
-fi
+prepare_prefix
 # The first program of a server starts Wine's background services, which inherit its output
 # and keep it open as long as the server lives: start them here, on /dev/null, and not in the
 # first test (whose output ctest would wait for to the end).

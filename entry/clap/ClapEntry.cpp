@@ -23,13 +23,10 @@ const clap_plugin_descriptor_t kDescriptor{
     .url = Orvo::kPluginConfig.vendorUrl,
     .manual_url = "",
     .support_url = "",
-    .version = "1.0.0",
+    .version = Orvo::kVersionText,
     .description = "Colored dynamic-range compressor",
     .features = kFeatures,
 };
-
-static_assert(Orvo::kPluginConfig.vendorVersion == 0x00010000,
-              "the descriptor's version text is 1.0.0: change both together");
 
 // The module keeps nothing of its own between init and deinit.
 bool ORVO_CLAP_ABI entryInit(const char* pluginPath)

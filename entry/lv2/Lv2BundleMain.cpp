@@ -99,7 +99,8 @@ std::string pluginDescription(const OrvoVedidizOredevodur& plug)
         << "    doap:name \"" << plug.config().effectName << "\" ;\n"
         << "    doap:maintainer [ foaf:name \"" << plug.config().manufacturerName
         << "\" ; foaf:homepage <" << plug.config().vendorUrl << "> ] ;\n"
-        << "    lv2:minorVersion 0 ;\n    lv2:microVersion 0 ;\n"
+        << "    lv2:minorVersion " << ((plug.config().vendorVersion >> 8) & 0xFF)
+        << " ;\n    lv2:microVersion " << (plug.config().vendorVersion & 0xFF) << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
         << "    lv2:extensionData state:interface ;\n"
         << "    ui:ui <" << Orvo::kLv2UiUri << "> ;\n"

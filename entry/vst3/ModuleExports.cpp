@@ -3,6 +3,10 @@
 #include "entry/vst3/ModuleEntryCount.h"
 #include "entry/vst3/PluginClass.h"
 
+#if defined(_WIN32)
+#include "platform/win32/Win32ModuleResources.h"
+#endif
+
 namespace
 {
 
@@ -21,9 +25,10 @@ Orvo::Vst::IPluginFactory* ORVO_VST_CALL GetPluginFactory()
 
 #if defined(_WIN32)
 
+// The editor's images are then read from the resources of the module the system loaded.
 bool InitDll()
 {
-    return entries().enter(nullptr);
+    return entries().enter(Orvo::publishModuleHandle());
 }
 
 // Always true: a host's unbalanced ExitDll is not an error it could act on.

@@ -3,12 +3,17 @@
 #include "RawIds.h"
 #include "tools/vst3host/Utf16.h"
 
+#include <cstdlib>
+
 namespace Orvo::HostTest
 {
 
+// The build's bundle, or an installed one (ORVO_TEST_BUNDLE: the package tests run this
+// program on the bundle a package installed).
 std::string bundlePath()
 {
-    return ORVO_BUNDLE_PATH;
+    const char* installed = std::getenv("ORVO_TEST_BUNDLE");
+    return installed != nullptr && *installed != '\0' ? installed : ORVO_BUNDLE_PATH;
 }
 
 Vst3Host::Module& sharedModule()

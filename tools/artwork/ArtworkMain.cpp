@@ -1,7 +1,9 @@
-// Draws the editor's images and writes them into a folder, each at 1x and at the higher
-// resolutions the editor draws from on scaled displays (name@2x.png, name@3x.png):
+// Draws the editor's images and the plug-in's icon and writes them into a folder, each image
+// at 1x and at the higher resolutions the editor draws from on scaled displays (name@2x.png,
+// name@3x.png):
 //   orvo-artwork <output folder>    (normally resources/img)
 #include "platform/graphics/PngCodec.h"
+#include "tools/artwork/IconArtwork.h"
 #include "tools/artwork/KnobArtwork.h"
 #include "tools/artwork/MetalArtwork.h"
 
@@ -26,6 +28,7 @@ int main(int argc, char** argv)
             Orvo::writePng(folder + "/uni-small" + suffix, Orvo::drawKnobStrip(20, false, scale));
             Orvo::writePng(folder + "/bi-small" + suffix, Orvo::drawKnobStrip(19, true, scale));
         }
+        Orvo::writePluginIconFile(folder + "/PlugIn.ico");
     }
     catch (const std::exception& e)
     {

@@ -18,6 +18,7 @@
 #include "platform/iplug/IParam.h"
 #include "plugin/MakePlug.h"
 #include "plugin/OrvoVedidizOredevodur.h"
+#include "plugin/ProjectVersion.h"
 #include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/Utf16.h"
 
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace Orvo::Render
 {
@@ -498,15 +500,27 @@ std::string RenderCommand::defaultBundle()
     if (const char* env = std::getenv("ORVO_BUNDLE"); env != nullptr && *env != '\0')
         return env;
     const char* home = std::getenv("HOME");
-    const std::string installed = std::string(home ? home : ".") + "/.vst3/" + kBundleName;
-#ifdef ORVO_RENDER_BUILD_TREE_BUNDLE
-    // Straight after a build, before the bundle is installed.
-    std::error_code ec;
-    if (!std::filesystem::exists(installed, ec) &&
-        std::filesystem::exists(ORVO_RENDER_BUILD_TREE_BUNDLE, ec))
-        return ORVO_RENDER_BUILD_TREE_BUNDLE;
-#endif
-    return installed;
+    const std::string user = std::string(home ? home : ".") + "/.vst3/" + kBundleName;
+    // Where VST3 hosts look, the user's folder first; between it and the
+    // system's, the bundle beside this program: in the build tree it was built
+    // in (build/tools/orvo-render/), or in its installation (bin/ beside
+    // lib/vst3/). Found at run time, so the program holds no path of the
+    // machine it was built on.
+    std::vector<std::string> candidates{user};
+    if (const std::string folder = Platform::executableFolder(); !folder.empty())
+    {
+        candidates.push_back(folder + "/../../" + kBundleName);
+        candidates.push_back(folder + "/../lib/vst3/" + kBundleName);
+    }
+    candidates.push_back(std::string("/usr/lib/vst3/") + kBundleName);
+    candidates.push_back(std::string("/usr/local/lib/vst3/") + kBundleName);
+    for (const std::string& candidate : candidates)
+    {
+        std::error_code ec;
+        if (std::filesystem::is_directory(candidate, ec))
+            return std::filesystem::path(candidate).lexically_normal().string();
+    }
+    return user;
 }
 
 int RenderCommand::run(int argc, const char* const* argv)
@@ -531,7 +545,7 @@ int RenderCommand::run(int argc, const char* const* argv)
     }
     if (options.version)
     {
-        std::printf("orvo-render 1.0.0\n");
+        std::printf("orvo-render %s\n", kVersionText);
         return kOk;
     }
     Platform::reportFileSizeLimitAsError();

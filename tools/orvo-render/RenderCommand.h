@@ -19,8 +19,9 @@ public:
     static int run(int argc, const char* const* argv);
 
     // Where --bundle points unless given: the environment variable
-    // ORVO_BUNDLE, else ~/.vst3/OrvoVedidizOredevodur.vst3, else (when that is
-    // not installed) the bundle of the build tree the program was built in.
+    // ORVO_BUNDLE, else the first OrvoVedidizOredevodur.vst3 found in ~/.vst3,
+    // beside the program (its build tree, or lib/vst3 of its installation
+    // prefix), /usr/lib/vst3 and /usr/local/lib/vst3; ~/.vst3's when none is.
     static std::string defaultBundle();
 };
 

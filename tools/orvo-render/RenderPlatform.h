@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace Orvo::Render::Platform
 {
 
@@ -16,5 +18,9 @@ bool stderrIsTerminal();
 // of ending the process, so that it is reported and cleaned up like a full
 // disk.
 void reportFileSizeLimitAsError();
+
+// The folder holding this program's executable file, empty when the system
+// does not say.
+std::string executableFolder();
 
 } // namespace Orvo::Render::Platform

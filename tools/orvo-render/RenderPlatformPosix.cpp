@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace Orvo::Render::Platform
@@ -31,6 +34,13 @@ bool stderrIsTerminal()
 void reportFileSizeLimitAsError()
 {
     signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string executableFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.parent_path().string();
 }
 
 } // namespace Orvo::Render::Platform

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -33,9 +34,13 @@ constexpr const char* kPluginId = "example.orvo-audio.OrvoVedidizOredevodur";
 constexpr clap_id kBypass = 0x62706173;
 constexpr int kNumParams = 10;
 
+// The build's file, or an installed one (ORVO_TEST_CLAP: the package tests run this program
+// on the file a package installed).
 ClapModule& sharedModule()
 {
-    static ClapModule module(ORVO_CLAP_PATH);
+    const char* installed = std::getenv("ORVO_TEST_CLAP");
+    static ClapModule module(installed != nullptr && *installed != '\0' ? installed
+                                                                        : ORVO_CLAP_PATH);
     return module;
 }
 

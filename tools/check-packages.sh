@@ -1,0 +1,304 @@
+#!/usr/bin/env bash
+# Tests the release files in dist/ the way a person installs and removes them (after
+# tools/package.sh, with the Linux build in build/ and the Windows build in build-windows/,
+# whose test hosts load the installed files):
+#   windows       the installer under wine64 in a fresh prefix: silent install beside another
+#                 plug-in and over an older version, the installed bundle loads in the Windows
+#                 test host and processes, Apps & features lists it once (also after a second
+#                 install), the registered QuietUninstallString removes exactly what was
+#                 installed
+#   deb           dpkg -i; lv2ls, the VST3 and CLAP test hosts and orvo-render --demo on the
+#                 installed files, man -w; dpkg -P leaves none of its files; lintian
+#   archive       the tarball's install.sh into a temporary HOME, then --uninstall
+#   reproducible  a second clone, built elsewhere and later, gives the same bytes
+#   tools/check-packages.sh [windows|deb|archive|reproducible ...]   (default: all four)
+#   ORVO_JOBS=N   parallel compile jobs of the second build (default: all cores)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+product=OrvoVedidizOredevodur
+package=orvovedidizoredevodur
+version=$(sed -n 's/^project(OrvoVedidizOredevodur VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+setup=dist/$product-$version-windows-x64-setup.exe
+zip=dist/$product-$version-windows-x64.zip
+deb=dist/${package}_${version}-1_amd64.deb
+tarball=dist/$product-$version-linux-x86_64.tar.gz
+lv2_uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodur
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  as_root=(sudo)
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+packages=(lintian man-db lilv-utils wine64 git)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+failures=0
+passed=0
+check() { # description command...
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "  ok: $what"
+  else
+    failures=$((failures + 1))
+    echo "  FAILED: $what"
+  fi
+}
+
+scratch=$(mktemp -d)
+cleanups=()
+cleanup() {
+  local c
+  for c in "${cleanups[@]}"; do
+    eval "$c" || true
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+for f in "$setup" "$zip" "$deb" "$tarball" dist/SHA256SUMS; do
+  [ -f "$f" ] || { echo "check-packages.sh: $f is missing: run tools/package.sh first" >&2; exit 1; }
+done
+(cd dist && sha256sum --quiet -c SHA256SUMS) || { echo "dist/SHA256SUMS does not match" >&2; exit 1; }
+
+# --- The Windows installer ------------------------------------------------------------------
+# Wine's own processes of one prefix (not the shells that merely have it in their environment).
+wine_processes() {
+  local prefix=$1 entry exe
+  for entry in /proc/[0-9]*; do
+    exe=$(readlink "$entry/exe" 2>/dev/null) || continue
+    case $exe in */wine*) ;; *) continue ;; esac
+    if { tr '\0' '\n' <"$entry/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+      echo "${entry#/proc/}"
+    fi
+  done
+}
+
+stop_wine() {
+  local prefix=$1 pid
+  WINEPREFIX=$prefix timeout 30 wineserver -k 2>/dev/null || true
+  sleep 1
+  for pid in $(wine_processes "$prefix"); do
+    kill "$pid" 2>/dev/null || true
+  done
+}
+
+check_windows() {
+  echo "The Windows installer, under wine64 in a fresh prefix:"
+  local prefix=$scratch/wine
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  cleanups+=("stop_wine '$prefix'")
+  local wine=/usr/lib/wine/wine64
+  [ -x "$wine" ] || wine=wine64
+  timeout 180 wineboot -i </dev/null >/dev/null 2>&1
+  local drive=$prefix/drive_c
+  local vst3="$drive/Program Files/Common Files/VST3"
+  local installed="$drive/Program Files/Orvo Audio/$product"
+  local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvoVedidizOredevodur'
+  mkdir -p "$vst3/Other.vst3/Contents/x86_64-win"
+  echo "another plug-in" >"$vst3/Other.vst3/Contents/x86_64-win/Other.vst3"
+  (cd "$drive/Program Files" && find . | sort) >"$scratch/before.txt"
+
+  reg_value() { # name: the value's data from the 64-bit view, empty when absent
+    "$wine" reg query "$key" /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
+      sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+  }
+  entries() { # how many Apps & features entries are named OrvoVedidizOredevodur
+    "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:64 \
+      2>/dev/null | tr -d '\r' | grep -c "DisplayName *REG_SZ *$product\$" || true
+  }
+
+  # An older version first, built from the same staged files: the release installs over it.
+  local status=0
+  makensis -V1 -DVERSION=0.9.0 -DSTAGE="$root/build-package/nsis" -DOUTFILE="$scratch/old-setup.exe" \
+    packaging/windows/installer.nsi >/dev/null
+  timeout 300 "$wine" "$scratch/old-setup.exe" /S </dev/null >/dev/null 2>&1 || status=$?
+  check "an older version (0.9.0) installs silently" \
+    test "$status" -eq 0 -a "$(reg_value DisplayVersion)" = 0.9.0
+
+  status=0
+  timeout 300 "$wine" "$setup" /S </dev/null >/dev/null 2>&1 || status=$?
+  check "silent install over it exits 0" test "$status" -eq 0
+  check "the bundle is in Common Files\\VST3" \
+    cmp -s "$vst3/$product.vst3/Contents/x86_64-win/$product.vst3" \
+    "build-windows/$product.vst3/Contents/x86_64-win/$product.vst3"
+  check "moduleinfo.json, the snapshot, desktop.ini and PlugIn.ico are installed" \
+    test -f "$vst3/$product.vst3/Contents/Resources/moduleinfo.json" -a \
+    -f "$vst3/$product.vst3/Contents/Resources/Snapshots/F2AEE70D00DE4F4E5172697833747078_snapshot.png" -a \
+    -f "$vst3/$product.vst3/desktop.ini" -a -f "$vst3/$product.vst3/PlugIn.ico"
+  local attributes
+  attributes=$("$wine" cmd /c attrib "C:\\Program Files\\Common Files\\VST3\\$product.vst3\\desktop.ini" \
+    2>/dev/null | tr -d '\r')
+  check "desktop.ini is hidden and system" bash -c "[[ '${attributes%%C:*}' == *S*H* ]]"
+  check "the uninstaller, licence, notices and guide are installed" \
+    test -f "$installed/Uninstall.exe" -a -f "$installed/LICENSE.txt" -a \
+    -f "$installed/THIRD_PARTY_NOTICES.txt" -a -f "$installed/guide.html"
+  # The Windows test host loads the installed bundle and processes the test signal with it.
+  timeout 300 "$wine" build-windows/tests/host/orvo_output_render.exe render \
+    "C:\\Program Files\\Common Files\\VST3\\$product.vst3" "$scratch/installed.f64" \
+    </dev/null >/dev/null 2>&1 || true
+  check "the installed bundle loads in the Windows test host and processes" \
+    test -s "$scratch/installed.f64"
+  check "Apps & features: DisplayVersion $version" test "$(reg_value DisplayVersion)" = "$version"
+  local name
+  for name in DisplayName Publisher InstallLocation UninstallString QuietUninstallString \
+    EstimatedSize NoModify NoRepair; do
+    check "Apps & features: $name is set" test -n "$(reg_value "$name")"
+  done
+  check "one Apps & features entry" test "$(entries)" = 1
+
+  status=0
+  timeout 300 "$wine" "$setup" /S </dev/null >/dev/null 2>&1 || status=$?
+  check "the same version again exits 0" test "$status" -eq 0
+  check "still one Apps & features entry" test "$(entries)" = 1
+  check "the bundle is still installed" test -f "$vst3/$product.vst3/Contents/x86_64-win/$product.vst3"
+
+  # The registered quiet uninstall command, as Windows runs it. The uninstaller copies itself
+  # away and returns at once: wait for its work.
+  local quiet program arguments
+  quiet=$(reg_value QuietUninstallString)
+  # "C:\...\Uninstall.exe" /S: the quoted program, then its arguments.
+  program=$(sed -n 's/^"\([^"]*\)".*/\1/p' <<<"$quiet")
+  arguments=$(sed -n 's/^"[^"]*" *//p' <<<"$quiet")
+  check "QuietUninstallString names the uninstaller with /S" test "$arguments" = /S
+  # shellcheck disable=SC2086
+  timeout 120 "$wine" "$program" $arguments </dev/null >/dev/null 2>&1 || true
+  for _ in $(seq 120); do
+    [ -e "$installed/Uninstall.exe" ] || [ -n "$(reg_value DisplayName)" ] || break
+    sleep 0.5
+  done
+  sleep 1
+  check "the uninstaller's folder is gone" test ! -e "$installed"
+  check "the bundle is gone" test ! -e "$vst3/$product.vst3"
+  check "the registry entry is gone" test -z "$(reg_value DisplayName)"
+  check "Other.vst3 is still there" test -f "$vst3/Other.vst3/Contents/x86_64-win/Other.vst3"
+  (cd "$drive/Program Files" && find . | sort) >"$scratch/after.txt"
+  check "Program Files holds what it held before the install" \
+    cmp -s "$scratch/before.txt" "$scratch/after.txt"
+  stop_wine "$prefix"
+  check "no Wine process of the prefix is left" test -z "$(wine_processes "$prefix")"
+  unset WINEPREFIX
+}
+
+# --- The Debian package ---------------------------------------------------------------------
+check_deb() {
+  echo "The Debian package, installed on this machine:"
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+    "${as_root[@]}" dpkg -P "$package" >/dev/null
+  fi
+  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' >"$scratch/deb-files.txt"
+  "${as_root[@]}" dpkg -i "$deb" >/dev/null
+  check "dpkg -i" bash -c "dpkg-query -W -f='\${Status}' $package | grep -q 'ok installed'"
+  cleanups+=("${as_root[*]} dpkg -P $package >/dev/null 2>&1")
+  check "lv2ls lists the plug-in from /usr/lib/lv2" \
+    bash -c "LV2_PATH=/usr/lib/lv2 lv2ls | grep -qxF '$lv2_uri'"
+  # The project's test hosts, on the installed files instead of the build's.
+  local log=$scratch/host.log status=0
+  # (All but the check that the bundle leads to the build's own library file.)
+  ORVO_TEST_BUNDLE="/usr/lib/vst3/$product.vst3" build/tests/host/orvo_host_tests \
+    --gtest_filter=-ModuleEntryPoints.AreExportedUnderTheirPlainNames --gtest_brief=1 \
+    >"$log" 2>&1 || { status=$?; cat "$log"; }
+  check "the VST3 test host passes on /usr/lib/vst3/$product.vst3" test "$status" -eq 0
+  status=0
+  ORVO_TEST_CLAP="/usr/lib/clap/$product.clap" ORVO_TEST_BUNDLE="/usr/lib/vst3/$product.vst3" \
+    build/tests/host/clap/orvo_clap_host_tests --gtest_brief=1 >"$log" 2>&1 ||
+    { status=$?; cat "$log"; }
+  check "the CLAP test host passes on /usr/lib/clap/$product.clap" test "$status" -eq 0
+  local empty=$scratch/empty
+  mkdir -p "$empty/home"
+  check "orvo-render --demo from /usr/bin works in an empty folder" \
+    bash -c "cd '$empty' && HOME='$empty/home' /usr/bin/orvo-render --demo --quiet && test -s demo-out.wav"
+  check "man -w orvo-render finds the page" \
+    bash -c "man -w orvo-render | grep -qx /usr/share/man/man1/orvo-render.1.gz"
+  "${as_root[@]}" dpkg -P "$package" >/dev/null
+  local left=0 f
+  while read -r f; do
+    [ -e "$f" ] && { echo "    left behind: $f"; left=1; }
+  done <"$scratch/deb-files.txt"
+  check "dpkg -P leaves none of its files" test "$left" = 0
+  check "dpkg -P leaves none of its folders" \
+    test ! -e "/usr/lib/vst3/$product.vst3" -a ! -e "/usr/lib/lv2/$product.lv2" -a \
+    ! -e "/usr/share/doc/$package"
+  lintian "$deb" >"$scratch/lintian.txt" 2>&1 || true
+  echo "    lintian:"
+  sed 's/^/      /' "$scratch/lintian.txt"
+  check "lintian reports no errors" bash -c "! grep -q '^E:' '$scratch/lintian.txt'"
+}
+
+# --- The Linux archive ----------------------------------------------------------------------
+check_archive() {
+  echo "The Linux archive, installed for a temporary user:"
+  local home=$scratch/archive-home
+  mkdir -p "$home" "$scratch/archive"
+  tar -xzf "$tarball" -C "$scratch/archive"
+  local dir=$scratch/archive/$product-$version-linux-x86_64
+  check "install.sh" bash -c "HOME='$home' XDG_DATA_HOME= bash '$dir/install.sh' >/dev/null"
+  check "the bundles and the CLAP file are in ~/.vst3, ~/.lv2 and ~/.clap" \
+    test -f "$home/.vst3/$product.vst3/Contents/x86_64-linux/$product.so" -a \
+    -f "$home/.lv2/$product.lv2/manifest.ttl" -a -f "$home/.clap/$product.clap"
+  check "lv2ls lists the plug-in from ~/.lv2" \
+    bash -c "LV2_PATH='$home/.lv2' lv2ls | grep -qxF '$lv2_uri'"
+  check "the installed orvo-render renders its demo with the installed bundle" \
+    bash -c "cd '$scratch/archive' && HOME='$home' '$home/.local/bin/orvo-render' --demo --quiet && test -s demo-out.wav"
+  check "install.sh --uninstall" \
+    bash -c "HOME='$home' XDG_DATA_HOME= bash '$dir/install.sh' --uninstall >/dev/null"
+  check "nothing of it is left in HOME" test -z "$(find "$home" -mindepth 1)"
+}
+
+# --- Reproducibility ------------------------------------------------------------------------
+check_reproducible() {
+  echo "Reproducibility: a second clone, in another folder, built again:"
+  local clone=$scratch/clone
+  git clone -q --no-hardlinks "$root" "$clone"
+  if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    echo "  note: the working tree has uncommitted changes; the clone builds the last commit"
+  fi
+  # The libraries Debian does not package for MinGW (libpng, FreeType, GoogleTest), built
+  # from Debian's sources into build-windows/deps, are inputs like the compilers: reused.
+  mkdir -p "$clone/build-windows"
+  cp -a build-windows/deps "$clone/build-windows/deps"
+  cleanups+=("stop_wine '$clone/build-windows/wine'")
+  local start=$SECONDS
+  (cd "$clone" && bash tools/package.sh >"$scratch/clone-package.log" 2>&1) ||
+    { cat "$scratch/clone-package.log"; failures=$((failures + 1)); return; }
+  echo "    second build and packaging: $((SECONDS - start)) s"
+  stop_wine "$clone/build-windows/wine"
+  local f
+  for f in "$deb" "$zip" "$tarball"; do
+    check "$(basename "$f") is the same bytes" cmp "$f" "$clone/$f"
+  done
+  check "the Windows DLL is the same bytes" \
+    cmp "build-windows/$product.vst3/Contents/x86_64-win/$product.vst3" \
+    "$clone/build-windows/$product.vst3/Contents/x86_64-win/$product.vst3"
+  for f in "$product.vst3/Contents/x86_64-linux/$product.so" "$product.lv2/$product.so" \
+    "$product.lv2/${product}_ui.so" "$product.clap" tools/orvo-render/orvo-render; do
+    check "build/$f is the same bytes" cmp "build/$f" "$clone/build/$f"
+  done
+  if cmp -s "$setup" "$clone/$setup"; then
+    echo "    the NSIS installer is the same bytes too"
+  else
+    echo "    the NSIS installer differs ($(cmp "$setup" "$clone/$setup" | head -n1))"
+  fi
+}
+
+steps=("$@")
+[ ${#steps[@]} -gt 0 ] || steps=(windows deb archive reproducible)
+for step in "${steps[@]}"; do
+  case $step in
+    windows | deb | archive | reproducible) "check_$step" ;;
+    *) echo "check-packages.sh: unknown check '$step'" >&2; exit 2 ;;
+  esac
+done
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
