@@ -224,7 +224,7 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup)
     if (static_cast<uint32>(setup.symbolicSampleSize) > kSample64)
         return kResultFalse;
     return guarded([&] {
-        switch (setUp(setup.sampleRate, setup.maxSamplesPerBlock, BypassAtSetUp::Clear))
+        switch (setUp(setup.sampleRate, setup.maxSamplesPerBlock))
         {
         case SetUpResult::Refused:
             return kInvalidArgument;
