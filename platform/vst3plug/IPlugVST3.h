@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,6 +238,14 @@ private:
     double presetToNormalized(int preset) const;
     // The Bypass parameter: a block is bypassed above 0.5.
     static bool bypassFromNormalized(double normalized) { return normalized > 0.5; }
+    // What the controller shows of Bypass and Preset (below). A block that runs another
+    // bypass state or another preset than the host's value says lets that value go. audio
+    // thread
+    void bypassRuns(bool bypassed);
+    void presetRuns(int preset);
+    // After a restore or an initialize: the controller shows what the processor runs.
+    // main thread
+    void controllerShowsWhatRuns();
     // Distinct non-empty group names of the plugin parameters, in order: units 1, 2, ...
     std::vector<std::string> groupNames() const;
     std::deque<AudioBus>* busList(Vst::MediaType type, Vst::BusDirection dir);
@@ -283,6 +292,14 @@ private:
     // host has been told. any thread
     std::atomic<bool> valuesChangedPending_{false};
     std::atomic<bool> processingActive_{false}; // between setActive(true) and (false)
+    // The value the host last set on the controller for Bypass and for Preset, which the
+    // controller answers until a block runs something else or a restore replaces it; NaN
+    // while the controller shows what the processor runs (the bypass state, the current
+    // preset as k / numPresets). The processor switches only on changes that arrive
+    // through process. any thread
+    std::atomic<double> controllerBypass_{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<double> controllerPreset_{std::numeric_limits<double>::quiet_NaN()};
+    static_assert(std::atomic<double>::is_always_lock_free, "read and written by the audio thread");
     std::atomic<std::thread::id> initThread_{};
     IPlugVST3RefreshTimer* refreshTimer_ = nullptr;
     Vst::Linux::IRunLoop* refreshRunLoop_ = nullptr;

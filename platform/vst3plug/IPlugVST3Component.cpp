@@ -185,6 +185,7 @@ tresult IPlugVST3::initialize(FUnknown* context)
         }
         // Also on a refused second call: every initialize ends on preset 0.
         applyStartValues();
+        controllerShowsWhatRuns();
         return result;
     });
 }
