@@ -3,6 +3,7 @@
 #include <atomic>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@ class IComponentHandler;
 
 class IPlugVST3RefreshTimer;
 class IPlugVST3View;
+class Win32MessageTimer;
 
 // The VST3 face of a plugin: one reference-counted object that is component,
 // processor and controller at once, on the plugin session (set-up, bypass, the
@@ -90,13 +92,17 @@ public:
 
     // The host is told to re-read every value (restartComponent with
     // kParamValuesChanged) after changes it did not send: a restore, a preset
-    // a block applied. While processing is active the news waits for the
-    // host's run loop, when the host context offers one, whose timer delivers
-    // it on the host's UI thread outside every host call: around the
-    // calls that change a running plugin's state a host may hold locks its
-    // restartComponent needs (Ardour does, around setState and its preset
-    // selection). An inactive instance, which no audio thread can race, tells
-    // a restore's host at once, on the thread that initialised it. main thread
+    // a block applied. While processing is active the news waits for a timer
+    // that delivers it on the host's UI thread outside every host call:
+    // around the calls that change a running plugin's state a host may hold
+    // locks its restartComponent needs (Ardour does, around setState and its
+    // preset selection). On Linux that is a timer on the host context's run
+    // loop, when it offers one, and the editor's timer on the run loop of the
+    // view's frame while the editor is open; on Windows the timer of a
+    // message-only window made on the thread that initialised the instance,
+    // which the host's message loop on that thread dispatches. An inactive
+    // instance, which no audio thread can race, tells a restore's host at
+    // once, on the thread that initialised it. main thread
     void deliverPendingValuesChanged();
     // The timer runs on the first run loop offered (the host context's, at
     // initialize); stopRefreshTimer stops it only if it runs on that loop.
@@ -303,6 +309,10 @@ private:
     std::atomic<std::thread::id> initThread_{};
     IPlugVST3RefreshTimer* refreshTimer_ = nullptr;
     Vst::Linux::IRunLoop* refreshRunLoop_ = nullptr;
+#if defined(_WIN32)
+    // From initialize to terminate, on the initialising thread.
+    std::unique_ptr<Win32MessageTimer> messageTimer_;
+#endif
     Vst::FUnknown* hostContext_ = nullptr;
     Vst::IComponentHandler* componentHandler_ = nullptr;
     std::deque<AudioBus> inputBuses_;
