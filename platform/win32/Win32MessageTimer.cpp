@@ -42,7 +42,7 @@ void destroyWindow(Win32MessageTimerLink& link)
 }
 
 // Called by DispatchMessage for the window's WM_TIMER, on the window's thread.
-VOID CALLBACK onTimer(HWND, UINT, UINT_PTR id, DWORD)
+VOID CALLBACK onTimer(HWND window, UINT, UINT_PTR id, DWORD)
 {
     auto* link = reinterpret_cast<Win32MessageTimerLink*>(id);
     link->ticking = true;
@@ -65,7 +65,9 @@ VOID CALLBACK onTimer(HWND, UINT, UINT_PTR id, DWORD)
     link->ticking = false;
     if (detached)
     {
-        // Detached from another thread: the window goes from its own one, now.
+        // Detached from another thread, whose timer kill this message overtook (or which
+        // could not kill it): the window goes from its own thread, now.
+        link->window = window;
         destroyWindow(*link);
         delete link;
     }
@@ -118,10 +120,16 @@ Win32MessageTimer::~Win32MessageTimer()
         return;
     }
     // Another thread may not destroy the window. Once the tick is cut off under the lock, no
-    // tick reaches the context any more; the window's thread destroys the window and frees
-    // the link at its next tick.
+    // tick reaches the context any more. The timer is killed too where the system lets
+    // another thread do it, so that no tick comes into this code should the module be
+    // unloaded before the window's thread dispatches again, and the window is asked to close,
+    // which its thread does when it dispatches. A tick that still comes (one already taken
+    // from the queue, or a timer this thread could not kill) destroys the window and frees the
+    // link; else the link's few bytes stay, since no thread can tell that none will.
     std::lock_guard lock(link_->mutex);
     link_->tick = nullptr;
+    KillTimer(link_->window, reinterpret_cast<UINT_PTR>(link_));
+    PostMessageW(link_->window, WM_CLOSE, 0, 0);
 }
 
 Win32MessageTimer::WindowHandle Win32MessageTimer::window() const

@@ -26,8 +26,8 @@ public:
     Win32MessageTimer(unsigned intervalMs, Tick tick, void* context);
     // On the thread that made it, the window and its timer go at once (also from inside a
     // tick). On any other thread, no tick runs once this has returned (a tick running now
-    // is waited for); the window cannot be destroyed from there, so it goes at its own
-    // thread's next tick, as soon as that thread dispatches again. any thread
+    // is waited for); the window cannot be destroyed from there, so it closes when its own
+    // thread dispatches again. any thread
     ~Win32MessageTimer();
 
     Win32MessageTimer(const Win32MessageTimer&) = delete;
