@@ -86,7 +86,8 @@ Win32MessageTimer::Win32MessageTimer(unsigned intervalMs, Tick tick, void* conte
     link_->context = context;
     link_->thread = GetCurrentThreadId();
     // Message-only: never shown, never enumerated, no broadcasts; it only carries the timer.
-    link_->window = CreateWindowExW(0, L"Message", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+    // The system's "Message" class would not close on the WM_CLOSE another thread posts.
+    link_->window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     nullptr, nullptr);
     if (link_->window == nullptr)
     {

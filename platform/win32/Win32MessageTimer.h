@@ -9,11 +9,11 @@ namespace Orvo
 
 struct Win32MessageTimerLink;
 
-// A repeating timer on a message-only window (HWND_MESSAGE, of the system's "Message"
-// class: no class of ours to register or unregister), made on the calling thread. Its ticks
-// run on that thread whenever the thread's message loop dispatches, as a Windows host's UI
-// loop does: the Windows counterpart of a timer on a host's run loop, for hosts that offer
-// none. No thread of its own.
+// A repeating timer on a message-only window (HWND_MESSAGE, of the system's STATIC class: no
+// class of ours to register or unregister, and one that closes on WM_CLOSE by itself), made
+// on the calling thread. Its ticks run on that thread whenever the thread's message loop
+// dispatches, as a Windows host's UI loop does: the Windows counterpart of a timer on a
+// host's run loop, for hosts that offer none. No thread of its own.
 class Win32MessageTimer
 {
 public:
