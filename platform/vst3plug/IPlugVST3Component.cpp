@@ -195,10 +195,10 @@ tresult IPlugVST3::initialize(FUnknown* context)
             // Without it the host is told only when inactive.
             try
             {
+                auto deliver = [](void* plug)
+                { static_cast<IPlugVST3*>(plug)->deliverPendingValuesChanged(); };
                 messageTimer_ = std::make_unique<Win32MessageTimer>(
-                    IPlugVST3RefreshTimer::kIntervalMs,
-                    [](void* plug) { static_cast<IPlugVST3*>(plug)->deliverPendingValuesChanged(); },
-                    this);
+                    IPlugVST3RefreshTimer::kIntervalMs, deliver, this);
             }
             catch (const std::exception&)
             {

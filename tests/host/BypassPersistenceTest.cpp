@@ -82,7 +82,8 @@ protected:
 
     // The host's restore of a saved project or preset: processor state first, handed to the
     // controller too, then the controller's own.
-    static void restore(Vst3Host::PluginInstance& instance, const std::vector<std::uint8_t>& component,
+    static void restore(Vst3Host::PluginInstance& instance,
+                        const std::vector<std::uint8_t>& component,
                         const std::vector<std::uint8_t>& controllerState)
     {
         Vst3Host::MemoryStream toComponent(component);

@@ -303,8 +303,9 @@ TEST(RenderState, ABypassedStateRendersTheInputUnchangedAndSavesBypassed)
     std::string running = bypassed;
     running[80] = 0;
     writeText(folder.file("running.state"), running);
-    const RenderRun compressing = RenderRun::run({folder.file("in.wav"), folder.file("out.wav"),
-                                                  "--quiet", "--state", folder.file("running.state")});
+    const RenderRun compressing =
+        RenderRun::run({folder.file("in.wav"), folder.file("out.wav"), "--quiet", "--state",
+                        folder.file("running.state")});
     ASSERT_EQ(compressing.exitCode, 0) << compressing.err;
     EXPECT_FALSE(sameSamples(AudioFile::read(folder.file("out.wav")).channels[0], input));
 }

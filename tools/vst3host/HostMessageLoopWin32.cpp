@@ -28,8 +28,8 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs)
         if (now >= end)
             return false;
         // Until a message arrives, or 10 ms.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now < 10 ? end - now : 10),
-                                  QS_ALLINPUT);
+        const DWORD waitMs = static_cast<DWORD>(end - now < 10 ? end - now : 10);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT);
     }
 }
 

@@ -612,7 +612,8 @@ TEST_F(X11EditorViewTest, WithTheFramesRunLoopOnlyTheEditorsTimerTellsTheHostOfV
     handler.clear();
     Vst3Host::ParameterChanges changes;
     changes.add(IPlugVST3::kPresetParamId, 0, 0.5);
-    std::thread audio([&] { EXPECT_EQ(processor()->process(buffers.prepare(64, &changes)), kResultOk); });
+    std::thread audio(
+        [&] { EXPECT_EQ(processor()->process(buffers.prepare(64, &changes)), kResultOk); });
     audio.join();
     EXPECT_EQ(restarts(false), 0) << "told from the audio thread";
     frame.fireTimers();
