@@ -68,7 +68,7 @@ bool IPlugCLAP::activate(double sampleRate, std::uint32_t minFrames, std::uint32
     if (active_ || minFrames > maxFrames)
         return false;
     // Refused rates and sizes change nothing; short of memory the host hears it.
-    if (setUp(sampleRate, maxFrames, BypassAtSetUp::Keep) != SetUpResult::Done)
+    if (setUp(sampleRate, maxFrames) != SetUpResult::Done)
         return false;
     active_ = true;
     return true;

@@ -40,7 +40,7 @@ bool IPlugLV2::instantiate(double sampleRate, const LV2_Feature* const* features
     // The start values take the host's rate, which the set-up then gives the graph.
     setSampleRate(sampleRate);
     applyStartValues();
-    return setUp(sampleRate, kMaxPieceFrames, BypassAtSetUp::Keep) == SetUpResult::Done;
+    return setUp(sampleRate, kMaxPieceFrames) == SetUpResult::Done;
 }
 
 void IPlugLV2::connectPort(std::uint32_t port, void* data)

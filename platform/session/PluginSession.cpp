@@ -40,8 +40,7 @@ bool PluginSession::acceptsMaxBlockSize(std::int64_t maxBlockSize)
     return maxBlockSize >= 1 && maxBlockSize <= 2147483647;
 }
 
-PluginSession::SetUpResult PluginSession::setUp(double sampleRate, std::int64_t maxBlockSize,
-                                                BypassAtSetUp bypass)
+PluginSession::SetUpResult PluginSession::setUp(double sampleRate, std::int64_t maxBlockSize)
 {
     if (!acceptsSampleRate(sampleRate) || !acceptsMaxBlockSize(maxBlockSize))
         return SetUpResult::Refused;
@@ -78,8 +77,6 @@ PluginSession::SetUpResult PluginSession::setUp(double sampleRate, std::int64_t 
     // misbehaving host's running block off the buffers being swapped.
     std::lock_guard<std::recursive_mutex> lock(mutex());
     setSampleRate(sampleRate);
-    if (bypass == BypassAtSetUp::Clear)
-        setBypassed(false);
     if (frames != scratchFrames_)
     {
         inputScratch_.swap(inputs);

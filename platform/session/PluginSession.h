@@ -40,13 +40,6 @@ public:
         Refused,     // a rate or a block size the plugin cannot run
         OutOfMemory, // the buffers for that size could not be had; the previous set-up stands
     };
-    // What a set-up does to the bypass state: the VST3 contract clears it, the other
-    // formats keep what their host last sent.
-    enum class BypassAtSetUp
-    {
-        Clear,
-        Keep,
-    };
     // A rate the plugin can truncate to a positive 32-bit integer: 1 Hz to 2^31 - 1 Hz.
     static bool acceptsSampleRate(double sampleRate);
     // 1 to 2^31 - 1 samples.
@@ -55,8 +48,10 @@ public:
     // Stores the host's rate and largest block, sizes the scratch buffers (zero-filled, had
     // before the plugin lock is taken), grows the plugin's own buffers (prepareBlockSize) and
     // calls reset(). Refused changes nothing; short of memory the plugin is reset at its
-    // previous set-up. main thread, the instance inactive
-    SetUpResult setUp(double sampleRate, std::int64_t maxBlockSize, BypassAtSetUp bypass);
+    // previous set-up. The bypass state stays as it is: hosts restore a project's state
+    // before they set up, and any later change of rate or block size is no reason to start
+    // compressing. main thread, the instance inactive
+    SetUpResult setUp(double sampleRate, std::int64_t maxBlockSize);
     // 0 until the first set-up; no block may hold more (processChannels splits longer ones).
     int maxBlockSize() const { return scratchFrames_; }
     bool isSetUp() const { return scratchFrames_ > 0; }

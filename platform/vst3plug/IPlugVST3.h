@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <deque>
+#include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,7 @@ class IComponentHandler;
 
 class IPlugVST3RefreshTimer;
 class IPlugVST3View;
+class Win32MessageTimer;
 
 // The VST3 face of a plugin: one reference-counted object that is component,
 // processor and controller at once, on the plugin session (set-up, bypass, the
@@ -89,13 +92,17 @@ public:
 
     // The host is told to re-read every value (restartComponent with
     // kParamValuesChanged) after changes it did not send: a restore, a preset
-    // a block applied. While processing is active the news waits for the
-    // host's run loop, when the host context offers one, whose timer delivers
-    // it on the host's UI thread outside every host call: around the
-    // calls that change a running plugin's state a host may hold locks its
-    // restartComponent needs (Ardour does, around setState and its preset
-    // selection). An inactive instance, which no audio thread can race, tells
-    // a restore's host at once, on the thread that initialised it. main thread
+    // a block applied. While processing is active the news waits for a timer
+    // that delivers it on the host's UI thread outside every host call:
+    // around the calls that change a running plugin's state a host may hold
+    // locks its restartComponent needs (Ardour does, around setState and its
+    // preset selection). On Linux that is a timer on the host context's run
+    // loop, when it offers one, and the editor's timer on the run loop of the
+    // view's frame while the editor is open; on Windows the timer of a
+    // message-only window made on the thread that initialised the instance,
+    // which the host's message loop on that thread dispatches. An inactive
+    // instance, which no audio thread can race, tells a restore's host at
+    // once, on the thread that initialised it. main thread
     void deliverPendingValuesChanged();
     // The timer runs on the first run loop offered (the host context's, at
     // initialize); stopRefreshTimer stops it only if it runs on that loop.
@@ -237,6 +244,14 @@ private:
     double presetToNormalized(int preset) const;
     // The Bypass parameter: a block is bypassed above 0.5.
     static bool bypassFromNormalized(double normalized) { return normalized > 0.5; }
+    // What the controller shows of Bypass and Preset (below). A block that runs another
+    // bypass state or another preset than the host's value says lets that value go. audio
+    // thread
+    void bypassRuns(bool bypassed);
+    void presetRuns(int preset);
+    // After a restore or an initialize: the controller shows what the processor runs.
+    // main thread
+    void controllerShowsWhatRuns();
     // Distinct non-empty group names of the plugin parameters, in order: units 1, 2, ...
     std::vector<std::string> groupNames() const;
     std::deque<AudioBus>* busList(Vst::MediaType type, Vst::BusDirection dir);
@@ -283,9 +298,21 @@ private:
     // host has been told. any thread
     std::atomic<bool> valuesChangedPending_{false};
     std::atomic<bool> processingActive_{false}; // between setActive(true) and (false)
+    // The value the host last set on the controller for Bypass and for Preset, which the
+    // controller answers until a block runs something else or a restore replaces it; NaN
+    // while the controller shows what the processor runs (the bypass state, the current
+    // preset as k / numPresets). The processor switches only on changes that arrive
+    // through process. any thread
+    std::atomic<double> controllerBypass_{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<double> controllerPreset_{std::numeric_limits<double>::quiet_NaN()};
+    static_assert(std::atomic<double>::is_always_lock_free, "read and written by the audio thread");
     std::atomic<std::thread::id> initThread_{};
     IPlugVST3RefreshTimer* refreshTimer_ = nullptr;
     Vst::Linux::IRunLoop* refreshRunLoop_ = nullptr;
+#if defined(_WIN32)
+    // From initialize to terminate, on the initialising thread.
+    std::unique_ptr<Win32MessageTimer> messageTimer_;
+#endif
     Vst::FUnknown* hostContext_ = nullptr;
     Vst::IComponentHandler* componentHandler_ = nullptr;
     std::deque<AudioBus> inputBuses_;

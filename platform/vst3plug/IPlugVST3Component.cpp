@@ -3,11 +3,17 @@
 #include "platform/vst3plug/IPlugVST3.h"
 
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <thread>
 
 #include "platform/vst3/IComponentHandler.h"
 #include "platform/vst3plug/IPlugVST3Internal.h"
+#include "platform/vst3plug/IPlugVST3RefreshTimer.h"
 #include "platform/vst3plug/Utf16Text.h"
+#if defined(_WIN32)
+#include "platform/win32/Win32MessageTimer.h"
+#endif
 
 namespace Orvo
 {
@@ -30,6 +36,9 @@ IPlugVST3::IPlugVST3(const IPlugInstanceInfo& info, const IPlugConfig& config)
 IPlugVST3::~IPlugVST3()
 {
     // A host that never called terminate still gets its objects back.
+#if defined(_WIN32)
+    messageTimer_.reset();
+#endif
     stopRefreshTimer(refreshRunLoop_);
     if (componentHandler_ != nullptr)
         componentHandler_->release();
@@ -180,11 +189,27 @@ tresult IPlugVST3::initialize(FUnknown* context)
                     static_cast<Linux::IRunLoop*>(loop)->release();
                 }
             }
+#if defined(_WIN32)
+            // Windows hosts offer no run loop: the news goes from a timer of
+            // our own on this thread, whose messages the host dispatches.
+            // Without it the host is told only when inactive.
+            try
+            {
+                auto deliver = [](void* plug)
+                { static_cast<IPlugVST3*>(plug)->deliverPendingValuesChanged(); };
+                messageTimer_ = std::make_unique<Win32MessageTimer>(
+                    IPlugVST3RefreshTimer::kIntervalMs, deliver, this);
+            }
+            catch (const std::exception&)
+            {
+            }
+#endif
             initialized_.store(true, std::memory_order_release);
             result = kResultOk;
         }
         // Also on a refused second call: every initialize ends on preset 0.
         applyStartValues();
+        controllerShowsWhatRuns();
         return result;
     });
 }
@@ -192,6 +217,9 @@ tresult IPlugVST3::initialize(FUnknown* context)
 tresult IPlugVST3::terminate()
 {
     initialized_.store(false, std::memory_order_release);
+#if defined(_WIN32)
+    messageTimer_.reset();
+#endif
     stopRefreshTimer(refreshRunLoop_);
     inputBuses_.clear();
     outputBuses_.clear();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "platform/iplug/ValueText.h"
@@ -89,6 +90,40 @@ int IPlugVST3::presetFromNormalized(double normalized) const
 double IPlugVST3::presetToNormalized(int preset) const
 {
     return numPresets() > 0 ? static_cast<double>(preset) / numPresets() : 0.0;
+}
+
+namespace
+{
+
+// The host's value goes unless it says what runs; compared and exchanged, so that a value
+// the host sets meanwhile stays.
+template <typename SaysWhatRuns>
+void keepOnlyIfItRuns(std::atomic<double>& shown, SaysWhatRuns saysWhatRuns)
+{
+    double value = shown.load(std::memory_order_relaxed);
+    if (!std::isnan(value) && !saysWhatRuns(value))
+        shown.compare_exchange_strong(value, std::numeric_limits<double>::quiet_NaN(),
+                                      std::memory_order_relaxed);
+}
+
+} // namespace
+
+void IPlugVST3::bypassRuns(bool bypassed)
+{
+    keepOnlyIfItRuns(controllerBypass_,
+                     [&](double value) { return bypassFromNormalized(value) == bypassed; });
+}
+
+void IPlugVST3::presetRuns(int preset)
+{
+    keepOnlyIfItRuns(controllerPreset_,
+                     [&](double value) { return presetFromNormalized(value) == preset; });
+}
+
+void IPlugVST3::controllerShowsWhatRuns()
+{
+    controllerBypass_.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+    controllerPreset_.store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
 }
 
 void IPlugVST3::deliverPendingValuesChanged()
@@ -286,9 +321,15 @@ ParamValue IPlugVST3::getParamNormalized(ParamID id)
     {
     case HostParam::Plugin:
         return pluginParam(id)->getNormalized();
-    case HostParam::Bypass:
-        return isBypassed() ? 1.0 : 0.0;
-    case HostParam::Preset:
+    case HostParam::Bypass: {
+        const double shown = controllerBypass_.load(std::memory_order_relaxed);
+        return !std::isnan(shown) ? shown : (isBypassed() ? 1.0 : 0.0);
+    }
+    case HostParam::Preset: {
+        // A host re-reading every value after restartComponent sees the preset selected.
+        const double shown = controllerPreset_.load(std::memory_order_relaxed);
+        return !std::isnan(shown) ? shown : presetToNormalized(currentPreset());
+    }
     case HostParam::None:
         break;
     }
@@ -297,12 +338,28 @@ ParamValue IPlugVST3::getParamNormalized(ParamID id)
 
 tresult IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
 {
-    // Only the stored value changes: the filters follow when the same change
-    // arrives through processing.
-    if (kindOf(id) != HostParam::Plugin || std::isnan(value))
+    // Only what the controller shows changes: the filters, the bypass switch and the
+    // presets follow when the same change arrives through processing.
+    if (std::isnan(value))
         return kResultFalse;
-    pluginParam(id)->setNormalized(clampUnit(value));
-    return kResultOk;
+    const double n = clampUnit(value);
+    switch (kindOf(id))
+    {
+    case HostParam::Plugin:
+        pluginParam(id)->setNormalized(n);
+        return kResultOk;
+    case HostParam::Bypass:
+        controllerBypass_.store(n, std::memory_order_relaxed);
+        return kResultOk;
+    case HostParam::Preset:
+        if (presetFromNormalized(n) < 0)
+            return kResultFalse; // no presets to select
+        controllerPreset_.store(n, std::memory_order_relaxed);
+        return kResultOk;
+    case HostParam::None:
+        break;
+    }
+    return kResultFalse;
 }
 
 tresult IPlugVST3::setComponentHandler(IComponentHandler* handler)

@@ -68,15 +68,19 @@ bool IPlugVST3::applyHostValue(ParamID id, double normalized)
 {
     switch (kindOf(id))
     {
-    case HostParam::Bypass:
-        setBypassed(bypassFromNormalized(normalized));
+    case HostParam::Bypass: {
+        const bool bypassed = bypassFromNormalized(normalized);
+        setBypassed(bypassed);
+        bypassRuns(bypassed);
         break;
+    }
     case HostParam::Preset: {
         const int preset = presetFromNormalized(normalized);
         // The host did not send these values: it re-reads them when told,
         // later from its run loop (never from here).
         if (preset >= 0 && restorePreset(preset))
         {
+            presetRuns(preset);
             valuesChangedPending_.store(true, std::memory_order_release);
             return true;
         }
@@ -224,7 +228,7 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup)
     if (static_cast<uint32>(setup.symbolicSampleSize) > kSample64)
         return kResultFalse;
     return guarded([&] {
-        switch (setUp(setup.sampleRate, setup.maxSamplesPerBlock, BypassAtSetUp::Clear))
+        switch (setUp(setup.sampleRate, setup.maxSamplesPerBlock))
         {
         case SetUpResult::Refused:
             return kInvalidArgument;

@@ -117,6 +117,8 @@ tresult IPlugVST3::setControllerState(IBStream* state)
         return kInvalidArgument;
     return guarded([&] {
         const bool complete = readStateChunk(*state);
+        // Bypass and Preset as the controller shows them are the restored ones.
+        controllerShowsWhatRuns();
         // The host shows values it did not send: it is told to re-read them.
         restoredValues();
         return complete ? kResultOk : kResultFalse;

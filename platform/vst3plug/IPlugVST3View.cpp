@@ -134,6 +134,9 @@ void IPlugVST3View::openNativeWindow(void* parent)
     // The parent is the X window id itself, stored in the pointer.
     embedding_ = std::make_unique<X11EditorEmbedding>(
         *editor, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)), runLoop_);
+    // The frame's run loop, where a host offers none on its context, also
+    // carries the news of values the host did not send, on the editor's timer.
+    embedding_->setTickHook([&plug = plug_] { plug.deliverPendingValuesChanged(); });
 #endif
 }
 

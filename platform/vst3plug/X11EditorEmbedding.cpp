@@ -57,6 +57,8 @@ void X11EditorEmbedding::onConnectionReadable()
 void X11EditorEmbedding::onTimer()
 {
     window_->onTimer();
+    if (tickHook_)
+        tickHook_();
     // Not from the descriptor's own call: a host may be going through its
     // list of handlers then.
     if (window_->connectionLost() && eventHandlerRegistered_)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/vst3/IRunLoop.h"
 
@@ -37,6 +39,11 @@ public:
     // the frame after attaching). Ignored when one is in use already.
     void useRunLoop(Vst::Linux::IRunLoop* runLoop);
 
+    // Runs after each tick of the redraw timer, on the host's UI thread
+    // outside every host call: the view's own business on the host's loop,
+    // for a host whose only run loop is its frame's. Empty: nothing.
+    void setTickHook(std::function<void()> hook) { tickHook_ = std::move(hook); }
+
     // The run loop's calls. main thread
     void onConnectionReadable();
     // Also lets the connection's handler go once the connection is lost: its
@@ -53,6 +60,7 @@ private:
     void unregisterHandlers();
 
     std::unique_ptr<X11EditorWindow> window_;
+    std::function<void()> tickHook_;
     X11RunLoopClient* client_ = nullptr;
     Vst::Linux::IRunLoop* runLoop_ = nullptr;
     bool eventHandlerRegistered_ = false;

@@ -193,7 +193,7 @@ TEST_F(ConversionsTest, TextsAreReadBackAsNumbersInTheParameterUnits)
     EXPECT_TRUE(n >= 0.0 && n <= 1.0);
 }
 
-TEST_F(ConversionsTest, HostWritesChangeValuesButNotBypassOrPreset)
+TEST_F(ConversionsTest, HostWritesChangeWhatTheControllerShowsButRunOnlyThroughProcessing)
 {
     EXPECT_EQ(controller()->setParamNormalized(0, 0.5), Vst::kResultOk);
     EXPECT_EQ(controller()->getParamNormalized(0), 0.5);
@@ -209,13 +209,19 @@ TEST_F(ConversionsTest, HostWritesChangeValuesButNotBypassOrPreset)
     EXPECT_EQ(controller()->getParamNormalized(3), 0.25);
     EXPECT_EQ(readState().values[3], -30.0);
 
-    EXPECT_EQ(controller()->setParamNormalized(kBypassId, 1.0), Vst::kResultFalse);
-    EXPECT_EQ(controller()->getParamNormalized(kBypassId), 0.0);
-    EXPECT_EQ(controller()->setParamNormalized(kPresetId, 0.5), Vst::kResultFalse);
-    EXPECT_EQ(controller()->getParamNormalized(kPresetId), 0.0);
+    // Bypass and Preset read back what the host set, and the processor runs neither yet: the
+    // state still says not bypassed, and preset 1's Dry/Wet of 0.5 is not applied.
+    EXPECT_EQ(controller()->setParamNormalized(kBypassId, 1.0), Vst::kResultOk);
+    EXPECT_EQ(controller()->getParamNormalized(kBypassId), 1.0);
+    EXPECT_EQ(controller()->setParamNormalized(kPresetId, 0.5), Vst::kResultOk);
+    EXPECT_EQ(controller()->getParamNormalized(kPresetId), 0.5);
+    EXPECT_EQ(controller()->setParamNormalized(kBypassId, kNaN), Vst::kResultFalse);
+    EXPECT_EQ(controller()->getParamNormalized(kBypassId), 1.0);
     EXPECT_EQ(controller()->setParamNormalized(77, 0.5), Vst::kResultFalse);
     EXPECT_EQ(controller()->getParamNormalized(77), 0.0);
-    EXPECT_EQ(readState().values[9], 1.0);
+    const StateChunk state = readState();
+    EXPECT_EQ(state.values[9], 1.0);
+    EXPECT_EQ(state.bypass, 0);
 }
 
 TEST_F(ConversionsTest, RightAfterInitializeTheValuesAreFactoryPresetZero)

@@ -7,6 +7,7 @@
 #include "RawIds.h"
 #include "platform/vst3/IRunLoop.h"
 #include "tools/vst3host/ComponentHandlerRecorder.h"
+#include "tools/vst3host/HostMessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,68 @@ TEST_F(HostSequencesTest, PresetSelectionThroughTheProgramListAndThePresetParame
         EXPECT_EQ(restartsSeenAnywhere(), 1) << "told twice of one preset";
     }
     runner.stop();
+}
+
+// A host that offers no run loop at all, as Windows hosts: its UI thread, the one that
+// initialised the instance, runs a message loop. A restore while processing, and a preset a
+// block applied on the audio thread, reach it on that thread as it dispatches, within a
+// bounded time, once each; never from inside its calls or from the audio thread. Also after
+// terminate and a new initialize.
+class MessageLoopHostTest : public PluginFixture
+{
+protected:
+    int restarts(bool onThisThread) const
+    {
+        int count = 0;
+        for (const Recorder::Call& call : handler.calls())
+            count += call.kind == Recorder::Kind::RestartComponent &&
+                     call.flags == Vst::kParamValuesChanged &&
+                     (!onThisThread || call.thread == std::this_thread::get_id());
+        return count;
+    }
+    // Dispatches until the host has heard once, then a while longer to see it hears no more.
+    bool toldOnceAsItDispatches()
+    {
+        const bool told =
+            Vst3Host::HostMessageLoop::runUntil([&] { return restarts(false) > 0; }, 2000);
+        Vst3Host::HostMessageLoop::runUntil([] { return false; }, 150);
+        return told && restarts(true) == 1 && restarts(false) == 1;
+    }
+
+    Recorder handler;
+};
+
+TEST_F(MessageLoopHostTest, TheUiThreadHearsOfRestoresAndPresetsAsItDispatchesItsMessages)
+{
+#if !defined(_WIN32)
+    GTEST_SKIP() << "a Windows host's message loop; Linux hosts' run loops: HostSequencesTest, "
+                    "and X11EditorViewTest for the frame's";
+#endif
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "first initialize" : "after terminate and initialize");
+        ASSERT_EQ(controller()->setComponentHandler(&handler), Vst::kResultOk);
+        BlockRunner runner(*plugin, Vst::kSample32, 64);
+        runner.start(64);
+
+        handler.clear();
+        ASSERT_EQ(writeState(stateBytes(*plugin)), Vst::kResultOk);
+        EXPECT_EQ(restarts(false), 0) << "told from inside setState";
+        EXPECT_TRUE(toldOnceAsItDispatches());
+
+        handler.clear();
+        runner.change(kPresetId, 0.5);
+        std::thread audio([&] { EXPECT_EQ(runner.run(64), Vst::kResultOk); });
+        audio.join();
+        EXPECT_EQ(restarts(false), 0) << "told from the audio thread";
+        EXPECT_TRUE(toldOnceAsItDispatches());
+        runner.stop();
+
+        // Its timer goes with terminate, and the next initialize makes a new one.
+        ASSERT_EQ(plugin->terminate(), Vst::kResultOk);
+        Vst3Host::HostMessageLoop::runUntil([] { return false; }, 100);
+        ASSERT_EQ(plugin->initialize(), Vst::kResultOk);
+    }
 }
 
 } // namespace

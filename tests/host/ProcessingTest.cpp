@@ -325,15 +325,20 @@ TEST_P(ProcessingTest, AnInactiveOutputBusIsNotWritten)
     EXPECT_FALSE(outputUntouched(kMaxBlock));
 }
 
-TEST_P(ProcessingTest, ANewSetupClearsBypass)
+// A change of rate or block size is no reason to start compressing: the host still shows
+// the plug-in bypassed, and a project saved then keeps it so.
+TEST_P(ProcessingTest, ANewSetupKeepsBypass)
 {
     runner->change(kBypassId, 1.0);
     ASSERT_EQ(runner->run(16), Vst::kResultOk);
     ASSERT_TRUE(isBypassed());
     runner->stop();
     runner->start(kMaxBlock, 48000.0);
-    EXPECT_FALSE(isBypassed());
-    EXPECT_EQ(readState().bypass, 0);
+    EXPECT_TRUE(isBypassed());
+    EXPECT_EQ(readState().bypass, 1);
+    setInput(loudSine(kMaxBlock));
+    ASSERT_EQ(runner->run(kMaxBlock), Vst::kResultOk);
+    EXPECT_TRUE(outputIsInput(kMaxBlock));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSampleSizes, ProcessingTest,

@@ -276,6 +276,40 @@ TEST(RenderState, SavedStateReproducesTheSettings)
                             AudioFile::read(folder.file("restored.wav")).channels[0]));
 }
 
+// A state saved bypassed renders bypassed: orvo-render hands it over before the set-up, as
+// hosts restore a project, and the set-up keeps it. The input comes out unchanged, and the
+// state saved after it still says bypassed.
+TEST(RenderState, ABypassedStateRendersTheInputUnchangedAndSavesBypassed)
+{
+    ScratchFolder folder;
+    const std::vector<double> input = testSignal(44100, 1.0);
+    AudioFile::write(folder.file("in.wav"), monoDouble(input, 44100));
+    const RenderRun saving =
+        RenderRun::run({"--quiet", "--set", "Threshold=-30", "--set", "Bypass=on", "--save-state",
+                        folder.file("bypassed.state")});
+    ASSERT_EQ(saving.exitCode, 0) << saving.err;
+    const std::string bypassed = readText(folder.file("bypassed.state"));
+    ASSERT_EQ(bypassed.size(), 84u);
+    ASSERT_EQ(bypassed.substr(80), std::string("\x01\0\0\0", 4));
+
+    const RenderRun restored =
+        RenderRun::run({folder.file("in.wav"), folder.file("out.wav"), "--quiet", "--state",
+                        folder.file("bypassed.state"), "--save-state", folder.file("again.state")});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_TRUE(sameSamples(AudioFile::read(folder.file("out.wav")).channels[0], input));
+    EXPECT_EQ(readText(folder.file("again.state")), bypassed);
+
+    // The same settings not bypassed do compress it.
+    std::string running = bypassed;
+    running[80] = 0;
+    writeText(folder.file("running.state"), running);
+    const RenderRun compressing =
+        RenderRun::run({folder.file("in.wav"), folder.file("out.wav"), "--quiet", "--state",
+                        folder.file("running.state")});
+    ASSERT_EQ(compressing.exitCode, 0) << compressing.err;
+    EXPECT_FALSE(sameSamples(AudioFile::read(folder.file("out.wav")).channels[0], input));
+}
+
 TEST(RenderFormats, OutputFormatFollowsExtensionOrFormatOption)
 {
     ScratchFolder folder;

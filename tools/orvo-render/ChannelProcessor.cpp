@@ -15,6 +15,8 @@ ChannelProcessor::ChannelProcessor(PluginHost& host, const PluginSettings& setti
     : instance_(host.createInstance()), blockSize_(blockSize),
       buffers_(precision == 32 ? Vst::kSample32 : Vst::kSample64, blockSize)
 {
+    // The state before the set-up, the order in which hosts load a project: the set-up
+    // keeps what it restored, the bypass state included.
     if (settings.state)
     {
         Vst3Host::MemoryStream stream(*settings.state);

@@ -22,6 +22,8 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Orvo::ClapTest
 {
@@ -375,6 +377,39 @@ INSTANTIATE_TEST_SUITE_P(
                  1 << 20, -1, true, 10.0, 0.0, 0.0, 84},
         StateRow{"BypassTwo", chunkWith(kSet, 2), 1 << 20, -1, true, 20.0, -12.0, 1.0, 84}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A host loading a project: init, the saved state, then activation and processing. The
+// bypass state saved comes back, through every later activation (another rate or block
+// size), and the next save writes it again.
+class ClapProjectLoadTest : public ClapFixture, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ClapProjectLoadTest, TheSavedBypassStateSurvivesActivation)
+{
+    const bool bypassed = GetParam();
+    const std::vector<std::uint8_t> project = chunkWith(kSet, bypassed ? 1 : 0);
+    ASSERT_TRUE(plug->load(project));
+    std::vector<double> in(256), out(256);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = 6.0 * std::sin(2.0 * std::numbers::pi * 330.0 * double(i) / 48000.0);
+    for (const auto& [rate, maxFrames] : {std::pair{48000.0, 256u}, std::pair{96000.0, 512u}})
+    {
+        SCOPED_TRACE(testing::Message() << "activated at " << rate << " Hz");
+        ASSERT_TRUE(plug->activate(rate, maxFrames, false, false));
+        EXPECT_EQ(plug->value(kBypass), bypassed ? 1.0 : 0.0);
+        ASSERT_EQ(plug->process(in.data(), out.data(), 256, InputEvents()), CLAP_PROCESS_CONTINUE);
+        std::vector<double> asFloats(in);
+        for (double& v : asFloats)
+            v = static_cast<float>(v);
+        EXPECT_EQ(out == asFloats, bypassed) << "the input passed through unchanged";
+        EXPECT_EQ(plug->save(), project);
+        plug->deactivate();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedBypassed, ClapProjectLoadTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Bypassed" : "NotBypassed"; });
 
 // ---- renders equal the VST3 module's ---------------------------------------------
 

@@ -385,6 +385,70 @@ TEST_F(Lv2Binary, RestoreTakesWhatArrivesAndRefusesWhatIsNotTheChunk)
     EXPECT_EQ(after.bypass, 1);
 }
 
+// A host loading a project: instantiate, restore, activate, run. What runs is the bypass
+// state the host drives through the enabled port (Ardour's own bypass switch, whose value it
+// keeps with its session and sets before it runs the plugin), and the state's flag says what
+// ran when it was saved, for hosts that leave the port unconnected; the next save writes
+// what runs. Activation, as often as the host likes, changes neither.
+struct ProjectLoad
+{
+    const char* name;
+    std::int32_t savedFlag;
+    const float* port; // the enabled port's value, or null when the host leaves it unconnected
+    bool bypassed;
+};
+
+void PrintTo(const ProjectLoad& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+constexpr float kPortOff = 0.0f;
+constexpr float kPortOn = 1.0f;
+
+class Lv2ProjectLoadTest : public Lv2Binary, public ::testing::WithParamInterface<ProjectLoad>
+{
+};
+
+TEST_P(Lv2ProjectLoadTest, TheBypassThatRunsIsTheEnabledPortsAndIsSaved)
+{
+    const ProjectLoad& row = GetParam();
+    HostTest::StateChunk project;
+    project.values = {20.0, 5.0, 30.0, -30.0, 4.0, -1.0, 0.2, 0.05, 3.0, 1.0};
+    project.bypass = row.savedFlag;
+    ASSERT_EQ(restore(project.encode()), LV2_STATE_SUCCESS);
+    // The host sets the control ports it saved with the project: the same values.
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        controls[i] = static_cast<float>(project.values[i]);
+    float port = row.port != nullptr ? *row.port : 1.0f;
+    descriptor->connect_port(instance, kEnabledPort, row.port != nullptr ? &port : nullptr);
+    for (int i = 0; i < 4096; ++i)
+        in[std::size_t(i)] =
+            static_cast<float>(0.9 * std::sin(2.0 * std::numbers::pi * 330.0 * i / 44100.0));
+    for (int activation = 0; activation < 2; ++activation)
+    {
+        SCOPED_TRACE(testing::Message() << "activation " << activation);
+        descriptor->activate(instance);
+        std::fill(out.begin(), out.end(), 9.0f);
+        descriptor->run(instance, 4096);
+        EXPECT_EQ(out == in, row.bypassed) << "the input passed through unchanged";
+        HostTest::StateChunk expected = project;
+        expected.bypass = row.bypassed ? 1 : 0;
+        EXPECT_EQ(save(), expected.encode());
+        descriptor->deactivate(instance);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedAndDriven, Lv2ProjectLoadTest,
+    ::testing::Values(ProjectLoad{"SavedBypassedPortOff", 1, &kPortOff, true},
+                      ProjectLoad{"SavedRunningPortOn", 0, &kPortOn, false},
+                      ProjectLoad{"SavedBypassedPortUnconnected", 1, nullptr, true},
+                      ProjectLoad{"SavedRunningPortUnconnected", 0, nullptr, false},
+                      ProjectLoad{"SavedBypassedPortOnRuns", 1, &kPortOn, false},
+                      ProjectLoad{"SavedRunningPortOffBypasses", 0, &kPortOff, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The values presets.ttl gives each port, per preset, in file order.
 std::vector<std::map<std::string, float>> presetFileValues()
 {

@@ -99,10 +99,9 @@ std::string resultText(PluginSession::SetUpResult result)
     return "?";
 }
 
-void setUp(RecordingSession& s, double rate, std::int64_t frames,
-           PluginSession::BypassAtSetUp bypass = PluginSession::BypassAtSetUp::Clear)
+void setUp(RecordingSession& s, double rate, std::int64_t frames)
 {
-    s.note(resultText(s.setUp(rate, frames, bypass)));
+    s.note(resultText(s.setUp(rate, frames)));
 }
 
 // frameCount samples of 0.25 through the session in doubles; notes the first output.
@@ -147,15 +146,19 @@ const Sequence kSequences[] = {
          blockOfDoubles(s, 64);
      },
      "prepare(64) reset Done prepare(128) reset OutOfMemory block(64)"},
-    {"AVst3SetUpClearsBypassTheOthersKeepIt",
+    {"ASetUpKeepsTheBypassStateOfARestoredProject",
      [](RecordingSession& s) {
+         // A project restored bypassed before its first set-up, then a new rate and size.
          s.setBypassed(true);
-         setUp(s, 48000.0, 64, PluginSession::BypassAtSetUp::Keep);
+         setUp(s, 48000.0, 64);
          EXPECT_TRUE(s.isBypassed());
-         setUp(s, 48000.0, 64, PluginSession::BypassAtSetUp::Clear);
+         setUp(s, 96000.0, 128);
+         EXPECT_TRUE(s.isBypassed());
+         s.setBypassed(false);
+         setUp(s, 44100.0, 32);
          EXPECT_FALSE(s.isBypassed());
      },
-     "prepare(64) reset Done prepare(64) reset Done"},
+     "prepare(64) reset Done prepare(128) reset Done prepare(32) reset Done"},
     {"ABlockLongerThanTheSetUpGoesInPieces",
      [](RecordingSession& s) {
          setUp(s, 44100.0, 64);
@@ -273,7 +276,7 @@ float bitsOf(std::uint32_t bits)
 TEST(PluginSessionBlockTest, BypassPassesTheHostsSamplesBitForBit)
 {
     RecordingSession session;
-    ASSERT_EQ(session.setUp(44100.0, 8, PluginSession::BypassAtSetUp::Clear),
+    ASSERT_EQ(session.setUp(44100.0, 8),
               PluginSession::SetUpResult::Done);
     session.setBypassed(true);
     // Denormals and a negative zero survive: no round trip through doubles.
@@ -298,7 +301,7 @@ TEST(PluginSessionBlockTest, FloatsGoStraightToThePluginOnlyWhenEveryChannelIsTh
 {
     RecordingSession session;
     session.takesFloats = true;
-    ASSERT_EQ(session.setUp(44100.0, 4, PluginSession::BypassAtSetUp::Clear),
+    ASSERT_EQ(session.setUp(44100.0, 4),
               PluginSession::SetUpResult::Done);
     session.trace.clear();
     std::vector<float> in = {0.5f, 0.25f, -1.0f, 0.125f, 3.0f, 0.0f};
@@ -331,7 +334,7 @@ TEST(PluginSessionBlockTest, TheChannelCountsComeFromTheConfiguration)
     EXPECT_TRUE(stereo.channelIOs().isLegal(1, 1));
     EXPECT_TRUE(stereo.channelIOs().isLegal(2, 2));
     EXPECT_FALSE(stereo.channelIOs().isLegal(1, 2));
-    ASSERT_EQ(stereo.setUp(44100.0, 16, PluginSession::BypassAtSetUp::Clear),
+    ASSERT_EQ(stereo.setUp(44100.0, 16),
               PluginSession::SetUpResult::Done);
     std::vector<double> left(5, 0.25), right(5, -0.5), outLeft(5), outRight(5);
     const double* inputs[] = {left.data(), right.data()};

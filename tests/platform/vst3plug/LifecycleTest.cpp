@@ -75,16 +75,21 @@ TEST_F(LifecycleTest, HostObjectsAreKeptUntilTerminate)
     EXPECT_EQ(host.referenceCount(), 1u);
 }
 
-TEST_F(LifecycleTest, SetupProcessingStoresTheSetUpClearsBypassAndResets)
+// Hosts restore a project before they set up: a set-up keeps the bypass state it finds.
+TEST_F(LifecycleTest, SetupProcessingStoresTheSetUpKeepsBypassAndResets)
 {
-    plug->setBypassed(true);
-    plug->clearRecords();
-    ProcessSetup setup{kRealtime, kSample64, 333, 96000.0};
-    ASSERT_EQ(processor()->setupProcessing(setup), kResultOk);
-    EXPECT_DOUBLE_EQ(plug->sampleRate(), 96000.0);
-    EXPECT_EQ(plug->blockSize(), 333);
-    EXPECT_FALSE(plug->isBypassed());
-    EXPECT_EQ(plug->resets, 1);
+    for (bool bypassed : {true, false})
+    {
+        SCOPED_TRACE(bypassed ? "bypassed" : "not bypassed");
+        plug->setBypassed(bypassed);
+        plug->clearRecords();
+        ProcessSetup setup{kRealtime, kSample64, bypassed ? 333 : 444, 96000.0};
+        ASSERT_EQ(processor()->setupProcessing(setup), kResultOk);
+        EXPECT_DOUBLE_EQ(plug->sampleRate(), 96000.0);
+        EXPECT_EQ(plug->blockSize(), setup.maxSamplesPerBlock);
+        EXPECT_EQ(plug->isBypassed(), bypassed);
+        EXPECT_EQ(plug->resets, 1);
+    }
 }
 
 // The plugin sees a new set-up only through reset(), with the new rate and

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "tools/vst3host/MemoryStream.h"
+#include "tools/vst3host/ParameterChanges.h"
 #include "tools/vst3host/Utf16.h"
 
 namespace Orvo::Testing
@@ -135,8 +140,9 @@ TEST_F(ParameterTest, SetParamNormalizedStoresOnlyAndRefusesWhatItCannotStore)
     const Case cases[] = {
         {kTime, 0.5, kResultOk, 25.0},   {kTime, 1.5, kResultOk, 100.0},
         {kTime, -2.0, kResultOk, 0.0},   {kTime, 0.5, kResultOk, 25.0},
-        {kTime, kNaN, kResultFalse, 25.0}, {kBypass, 1.0, kResultFalse, 25.0},
-        {kPreset, 0.5, kResultFalse, 25.0}, {kUnknown, 0.5, kResultFalse, 25.0},
+        {kTime, kNaN, kResultFalse, 25.0}, {kBypass, 1.0, kResultOk, 25.0},
+        {kBypass, kNaN, kResultFalse, 25.0}, {kPreset, 0.5, kResultOk, 25.0},
+        {kPreset, kNaN, kResultFalse, 25.0}, {kUnknown, 0.5, kResultFalse, 25.0},
     };
     for (const Case& c : cases)
     {
@@ -145,7 +151,11 @@ TEST_F(ParameterTest, SetParamNormalizedStoresOnlyAndRefusesWhatItCannotStore)
         EXPECT_DOUBLE_EQ(plug->getParam(RecordingPlug::kTime)->value(), c.timeAfter);
     }
     EXPECT_DOUBLE_EQ(controller()->getParamNormalized(kTime), 0.5);
+    // The controller shows what the host set; the processor runs it only through processing.
+    EXPECT_EQ(controller()->getParamNormalized(kBypass), 1.0);
+    EXPECT_EQ(controller()->getParamNormalized(kPreset), 0.5);
     EXPECT_FALSE(plug->isBypassed());
+    EXPECT_EQ(plug->currentPreset(), 0);
     EXPECT_EQ(plug->changedCount, 0) << "the filters follow only through processing";
     EXPECT_EQ(plug->editor()->moves, 0);
 }
@@ -157,6 +167,75 @@ TEST_F(ParameterTest, NormalizedValueOfBypassFollowsTheFrameworkAndPresetIsZero)
     EXPECT_EQ(controller()->getParamNormalized(kBypass), 1.0);
     EXPECT_EQ(controller()->getParamNormalized(kPreset), 0.0);
     EXPECT_EQ(controller()->getParamNormalized(kUnknown), 0.0);
+}
+
+// What the controller shows of Bypass and Preset: what the host set on it, until a block runs
+// something else or a restore brings the saved state; then what runs (the preset as
+// k / numPresets, the Preset parameter's own values).
+TEST_F(ParameterTest, BypassAndPresetShowWhatTheHostSetUntilSomethingElseRuns)
+{
+    setUpProcessing(kSample64, 16);
+    Vst3Host::ProcessBuffers buffers(kSample64, 16);
+    Vst3Host::MemoryStream saved;
+    ASSERT_EQ(controller()->getState(&saved), kResultOk);
+    auto block = [&](ParamID id, double value) {
+        Vst3Host::ParameterChanges changes;
+        changes.add(id, 0, value);
+        ASSERT_EQ(processor()->process(buffers.prepare(16, &changes)), kResultOk);
+    };
+    auto restore = [&](bool bypassed) {
+        std::vector<std::uint8_t> bytes = saved.bytes(); // the flag last, 0 as saved
+        bytes[bytes.size() - 4] = bypassed ? 1 : 0;
+        Vst3Host::MemoryStream stream(bytes);
+        ASSERT_EQ(controller()->setState(&stream), kResultOk);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> run;
+        double bypassShown, presetShown;
+        bool bypassRuns;
+        int presetRuns;
+    };
+    const Step steps[] = {
+        {"start", [] {}, 0.0, 0.0, false, 0},
+        {"host sets Bypass", [&] { controller()->setParamNormalized(kBypass, 1.0); }, 1.0, 0.0,
+         false, 0},
+        {"a block runs it", [&] { block(kBypass, 1.0); }, 1.0, 0.0, true, 0},
+        {"host sets another value that bypasses",
+         [&] { controller()->setParamNormalized(kBypass, 0.8); }, 0.8, 0.0, true, 0},
+        {"a block that bypasses keeps it", [&] { block(kBypass, 0.9); }, 0.8, 0.0, true, 0},
+        {"a block that does not bypass replaces it", [&] { block(kBypass, 0.0); }, 0.0, 0.0,
+         false, 0},
+        {"host sets Preset as k / (n - 1)", [&] { controller()->setParamNormalized(kPreset, 1.0); },
+         0.0, 1.0, false, 0},
+        {"a block selects that preset", [&] { block(kPreset, 1.0); }, 0.0, 1.0, false, 1},
+        {"a block selects another one", [&] { block(kPreset, 0.0); }, 0.0, 0.0, false, 0},
+        {"a block selects preset 1 again", [&] { block(kPreset, 0.5); }, 0.0, 0.5, false, 1},
+        {"host sets both, then a restore not bypassed",
+         [&] {
+             controller()->setParamNormalized(kBypass, 1.0);
+             controller()->setParamNormalized(kPreset, 0.0);
+             restore(false);
+         },
+         0.0, 0.5, false, 1},
+        {"a restore bypassed", [&] { restore(true); }, 1.0, 0.5, true, 1},
+        {"host sets Bypass off, then the same restore",
+         [&] {
+             controller()->setParamNormalized(kBypass, 0.0);
+             restore(true);
+         },
+         1.0, 0.5, true, 1},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.run();
+        EXPECT_EQ(controller()->getParamNormalized(kBypass), step.bypassShown);
+        EXPECT_EQ(controller()->getParamNormalized(kPreset), step.presetShown);
+        EXPECT_EQ(plug->isBypassed(), step.bypassRuns);
+        EXPECT_EQ(plug->currentPreset(), step.presetRuns);
+    }
 }
 
 TEST_F(ParameterTest, ValueTextsUseTheParametersPrecisionWithoutUnit)

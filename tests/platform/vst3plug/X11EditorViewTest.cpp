@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <thread>
 
 #include "platform/graphics/PngCodec.h"
 #include "platform/vst3plug/IPlugVST3View.h"
@@ -576,6 +577,59 @@ INSTANTIATE_TEST_SUITE_P(Sources, X11HostChangeTest,
                              }
                              return "Unknown";
                          });
+
+// A host whose only run loop is the frame's (no IRunLoop on its context, as Ardour 7): the
+// news of values it did not send reaches it on the editor's timer, on its UI thread, never
+// from inside its own calls nor from the audio thread. With the editor closed the news
+// waits, and the editor's first tick delivers it.
+TEST_F(X11EditorViewTest, WithTheFramesRunLoopOnlyTheEditorsTimerTellsTheHostOfValuesItDidNotSend)
+{
+    const std::thread::id uiThread = std::this_thread::get_id();
+    auto restarts = [&](bool onUiThread) {
+        int n = 0;
+        for (const Call& call : handler.calls())
+            n += call.kind == Kind::RestartComponent && call.flags == kParamValuesChanged &&
+                 (!onUiThread || call.thread == uiThread);
+        return n;
+    };
+    auto restoreWhileProcessing = [&] {
+        Vst3Host::MemoryStream state;
+        ASSERT_EQ(controller()->getState(&state), kResultOk);
+        state.rewind();
+        ASSERT_EQ(controller()->setState(&state), kResultOk);
+    };
+    attachAndShow();
+    Vst3Host::ProcessBuffers buffers(kSample32, 64);
+    startProcessing(buffers);
+
+    restoreWhileProcessing();
+    EXPECT_EQ(restarts(false), 0) << "told from inside setState";
+    frame.fireTimers();
+    EXPECT_EQ(restarts(true), 1);
+    frame.fireTimers();
+    EXPECT_EQ(restarts(false), 1) << "told twice";
+
+    handler.clear();
+    Vst3Host::ParameterChanges changes;
+    changes.add(IPlugVST3::kPresetParamId, 0, 0.5);
+    std::thread audio(
+        [&] { EXPECT_EQ(processor()->process(buffers.prepare(64, &changes)), kResultOk); });
+    audio.join();
+    EXPECT_EQ(restarts(false), 0) << "told from the audio thread";
+    frame.fireTimers();
+    EXPECT_EQ(restarts(true), 1);
+
+    detach();
+    handler.clear();
+    restoreWhileProcessing();
+    frame.fireTimers();
+    EXPECT_EQ(restarts(false), 0) << "no editor, no timer: nothing yet";
+    ASSERT_EQ(attach(), kResultOk);
+    frame.fireTimers();
+    EXPECT_EQ(restarts(true), 1);
+    stopProcessing();
+    detach();
+}
 
 TEST_F(X11EditorViewTest, TheRunLoopIsHeldUntilRemovedHasUnregisteredEverything)
 {
