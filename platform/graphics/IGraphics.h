@@ -6,6 +6,7 @@
 #include "platform/graphics/IKeyPress.h"
 #include "platform/graphics/IMouseMod.h"
 #include "platform/graphics/ITextEntry.h"
+#include "platform/graphics/SurfaceWatcher.h"
 #include "platform/iplug/IPlugEditor.h"
 
 #include <cstdint>
@@ -48,7 +49,8 @@ public:
     int height() const override;
     // Takes the factor limited to kMinScale..kMaxScale (anything that is not
     // a finite number counts as 1); a new factor redraws everything on a
-    // surface of the new size. main thread
+    // surface of the new size, and every window showing the editor is told.
+    // main thread
     bool setScale(double factor) override;
     double scale() const override { return scale_; }
     int layoutWidth() const { return width_; }
@@ -58,6 +60,16 @@ public:
     void setParameterFromPlug(int paramIdx, double normalized) override;
 
     IPlugBase& plug() { return plug_; }
+
+    // The windows showing this editor (SurfaceWatcher), while they live. main thread
+    void addWatcher(SurfaceWatcher* watcher);
+    void removeWatcher(SurfaceWatcher* watcher);
+    int numWatchers() const { return static_cast<int>(watchers_.size()); }
+
+    // The whole editor drawn at a display scale, for a picture: the watching windows are not
+    // told, and the surface is back at the editor's own scale afterwards (redrawn, and marked
+    // for the windows to draw again). main thread
+    RgbaImage snapshot(double scale);
 
     // Images: loading reads only the PNG's size; the resource id is decoded
     // once per module, when an editor first draws it, and shared read-only by
@@ -145,6 +157,7 @@ private:
     std::map<int, IBitmap> images_; // one deferred image per id
     double scale_ = 1.0;
     Clock clock_ = nullptr;
+    std::vector<SurfaceWatcher*> watchers_;
     IControl* captured_ = nullptr;
     ITextEntry entry_;
     bool entryDirty_ = false;
