@@ -10,6 +10,7 @@
 #include "platform/iplug/IPlugEditor.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -100,10 +101,10 @@ public:
     // The window layer's periodic call (every redraw timer tick): controls
     // that move by themselves update, at the time the clock gives. main thread
     void onTimer();
-    // The clock onTimer reads, seconds of a monotonic time; tests give their
-    // own. The default is std::chrono::steady_clock.
-    using Clock = double (*)();
-    void setClock(Clock clock) { clock_ = clock; }
+    // The clock onTimer reads, seconds of a monotonic time; tests and pictures
+    // of a render give their own. Empty (the default) is std::chrono::steady_clock.
+    using Clock = std::function<double()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Drawing. main thread
     bool isDirty() const;
@@ -156,7 +157,7 @@ private:
     std::vector<std::unique_ptr<IControl>> controls_;
     std::map<int, IBitmap> images_; // one deferred image per id
     double scale_ = 1.0;
-    Clock clock_ = nullptr;
+    Clock clock_;
     std::vector<SurfaceWatcher*> watchers_;
     IControl* captured_ = nullptr;
     ITextEntry entry_;
