@@ -367,8 +367,9 @@ void IPlugVST3View::requestEditorSize()
 {
     const EditorScale& scale = plug_.editorScale();
     ViewRect wanted{0, 0, scale.width(), scale.height()};
-    if (frame_ == nullptr || (wanted.right == knownSize_.right && wanted.bottom == knownSize_.bottom &&
-                              knownSize_.left == 0 && knownSize_.top == 0))
+    // By size: some hosts place the rectangles they pass where the view sits in their window.
+    if (frame_ == nullptr || (wanted.right == knownSize_.right - knownSize_.left &&
+                              wanted.bottom == knownSize_.bottom - knownSize_.top))
         return;
     ViewRect request = wanted;
     // The host answers with onSize within the call, or refuses: the editor then stays at
