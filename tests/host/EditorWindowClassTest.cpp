@@ -75,8 +75,8 @@ TEST(WindowsModule, TheEditorsWindowClassLivesWithItsViewsAndTheModuleUnloadsCle
         {
             Vst3Host::Module module(copy.string());
             dll = static_cast<HMODULE>(module.handle());
-            Vst3Host::PluginInstance instance(module.factory(),
-                                              RawIds::asId(RawIds::kPluginClass), &host);
+            Vst3Host::PluginInstance instance(module.factory(), RawIds::asId(RawIds::kPluginClass),
+                                              &host);
             for (int view = 0; view < 5; ++view)
             {
                 Vst::IPlugView* v = instance.controller()->createView("editor");

@@ -110,13 +110,9 @@ TEST_P(RenderEditorMeterTest, AfterALoudRenderTheMeterShowsItsEndAndNothingElseD
     // The bar reaches past 12 dB and stops short of 20: the sine's reduction is about 16 dB.
     // The track runs from 0 dB at x 600 to -24 dB at x 1030; its middle row is y 11.
     const auto at = [&](double db)
-    {
-        return afterAudio.pixel(int((600 + 430 * db / 24.0 + 0.5) * scale), int(11 * scale));
-    };
+    { return afterAudio.pixel(int((600 + 430 * db / 24.0 + 0.5) * scale), int(11 * scale)); };
     const auto restingAt = [&](double db)
-    {
-        return withoutAudio.pixel(int((600 + 430 * db / 24.0 + 0.5) * scale), int(11 * scale));
-    };
+    { return withoutAudio.pixel(int((600 + 430 * db / 24.0 + 0.5) * scale), int(11 * scale)); };
     EXPECT_GT(at(12.0).R, 200) << "the knobs' orange";
     EXPECT_LT(at(12.0).B, 80);
     EXPECT_TRUE(at(20.0) == restingAt(20.0));
@@ -148,14 +144,13 @@ TEST_P(RenderEditorRestingMeterTest, TheMeterIsAtZeroWhenTheRenderEndsWithout)
     EXPECT_TRUE(picture == restingPicture(1.0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Renders, RenderEditorRestingMeterTest,
-    ::testing::Values(
-        // The bar falls in 300 ms, the peak mark a second and 300 ms later.
-        RestingCase{"EndingInSilence", 2.0, 1.5, {}},
-        RestingCase{"Bypassed", 3.0, 0.0, {"--set", "Bypass=on"}},
-        RestingCase{"OfSilence", 0.0, 1.0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Renders, RenderEditorRestingMeterTest,
+                         ::testing::Values(
+                             // The bar falls in 300 ms, the peak mark a second and 300 ms later.
+                             RestingCase{"EndingInSilence", 2.0, 1.5, {}},
+                             RestingCase{"Bypassed", 3.0, 0.0, {"--set", "Bypass=on"}},
+                             RestingCase{"OfSilence", 0.0, 1.0, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The meter of the last input when several are rendered.
 TEST(RenderEditorMeter, SeveralInputsShowTheLastOne)
@@ -163,9 +158,9 @@ TEST(RenderEditorMeter, SeveralInputsShowTheLastOne)
     ScratchFolder folder;
     AudioFile::write(folder.file("a.wav"), sine(2.0));
     AudioFile::write(folder.file("b.wav"), sine(0.5, 2.0));
-    std::vector<std::string> args{folder.file("a.wav"), folder.file("b.wav"), "--out-dir",
-                                  folder.file("out"), "--quiet", "--editor",
-                                  folder.file("editor.png")};
+    std::vector<std::string> args{
+        folder.file("a.wav"), folder.file("b.wav"),     "--out-dir", folder.file("out"), "--quiet",
+        "--editor",           folder.file("editor.png")};
     args.insert(args.end(), kSettings.begin(), kSettings.end());
     const RenderRun run = RenderRun::run(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -27,8 +27,7 @@ public:
 
     // plug holds the render's settings (and bypass); source is read from its start, the
     // first channels for the plugin's inputs. Throws RenderError as the source does.
-    static void run(OrvoVedidizOredevodur& plug, FrameSource& source, int blockSize,
-                    int precision);
+    static void run(OrvoVedidizOredevodur& plug, FrameSource& source, int blockSize, int precision);
 };
 
 } // namespace Orvo::Render

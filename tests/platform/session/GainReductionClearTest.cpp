@@ -61,31 +61,32 @@ TEST_P(GainReductionClearTest, WhatNoBlockStandsForAnyMoreReadsAsNoReduction)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GainReductionClearTest,
-    ::testing::Values(
-        ClearCase{"AnotherBlock", [](PluginSession& s) { block(s); }, 12.0f},
-        ClearCase{"ABypassedBlock",
-                  [](PluginSession& s) {
-                      s.setBypassed(true);
-                      block(s);
-                  },
-                  0.0f},
-        ClearCase{"ABypassedFlush",
-                  [](PluginSession& s) {
-                      s.setBypassed(true);
-                      block(s, 0);
-                  },
-                  0.0f},
-        ClearCase{"AFlushWhileRunning", [](PluginSession& s) { block(s, 0); }, 12.0f},
-        ClearCase{"ASetUp",
-                  [](PluginSession& s) {
-                      s.setUp(48000.0, 16, PluginSession::BypassAtSetUp::Keep);
-                  },
-                  0.0f},
-        ClearCase{"ARefusedSetUp",
-                  [](PluginSession& s) { s.setUp(0.0, 16, PluginSession::BypassAtSetUp::Keep); },
-                  12.0f},
-        ClearCase{"TheHostStoppingItsBlocks",
-                  [](PluginSession& s) { s.processingStopped(); }, 0.0f}),
+    ::testing::Values(ClearCase{"AnotherBlock", [](PluginSession& s) { block(s); }, 12.0f},
+                      ClearCase{"ABypassedBlock",
+                                [](PluginSession& s)
+                                {
+                                    s.setBypassed(true);
+                                    block(s);
+                                },
+                                0.0f},
+                      ClearCase{"ABypassedFlush",
+                                [](PluginSession& s)
+                                {
+                                    s.setBypassed(true);
+                                    block(s, 0);
+                                },
+                                0.0f},
+                      ClearCase{"AFlushWhileRunning", [](PluginSession& s) { block(s, 0); }, 12.0f},
+                      ClearCase{"ASetUp",
+                                [](PluginSession& s)
+                                { s.setUp(48000.0, 16, PluginSession::BypassAtSetUp::Keep); },
+                                0.0f},
+                      ClearCase{"ARefusedSetUp",
+                                [](PluginSession& s)
+                                { s.setUp(0.0, 16, PluginSession::BypassAtSetUp::Keep); },
+                                12.0f},
+                      ClearCase{"TheHostStoppingItsBlocks",
+                                [](PluginSession& s) { s.processingStopped(); }, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
