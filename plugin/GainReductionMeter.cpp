@@ -62,7 +62,17 @@ int IGainReductionMeter::trackX(double reductionDb) const
 
 void IGainReductionMeter::onTimer(double nowSeconds)
 {
-    ballistics_.update(nowSeconds, readout_ ? readout_->take() : 0.0);
+    double reductionDb = readout_ ? readout_->take() : 0.0;
+    // A clock that goes back counts as no time, as in the ballistics.
+    const bool stale = !ticked_ || nowSeconds - lastTick_ > kStaleAfterSeconds;
+    ticked_ = true;
+    lastTick_ = std::max(nowSeconds, lastTick_);
+    if (stale)
+    {
+        reductionDb = 0.0;
+        ballistics_ = MeterBallistics();
+    }
+    ballistics_.update(nowSeconds, reductionDb);
     // Redrawn only when the bar or the mark moves by a pixel.
     const int levelX = trackX(ballistics_.levelDb());
     const int peakX = ballistics_.peakDb() > 0.0 ? trackX(ballistics_.peakDb()) : -1;

@@ -35,9 +35,16 @@ private:
 // at the right, in the orange of the knobs, with marks every 3 dB (numbered every 6) and the
 // held peak as a thin bright mark. On each timer tick it takes what the audio thread published
 // since the last one; it takes no mouse events.
+//
+// A reading may hold blocks long gone when nothing took it for a while: the first tick of the
+// meter, or one after more than kStaleAfterSeconds without ticks (the editor's window was
+// closed or hidden, the host stopped driving it). Such a reading is dropped and the meter
+// starts from 0; the next tick, one timer interval later, shows the blocks since.
 class IGainReductionMeter : public IControl
 {
 public:
+    static constexpr double kStaleAfterSeconds = 0.5;
+
     // readout may be null: the meter then stays at 0.
     IGainReductionMeter(IPlugBase& plug, const IRect& rect, GainReductionReadout* readout);
 
@@ -55,6 +62,8 @@ private:
 
     GainReductionReadout* readout_;
     MeterBallistics ballistics_;
+    bool ticked_ = false;
+    double lastTick_ = 0.0;
     int shownLevelX_ = -1;
     int shownPeakX_ = -1;
 };

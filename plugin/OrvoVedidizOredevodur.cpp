@@ -68,7 +68,7 @@ OrvoVedidizOredevodur::OrvoVedidizOredevodur(const IPlugInstanceInfo& info)
       outputEndpoint(nullptr, 1, 0, false)
 {
     declareParameters(*this);
-    if (auto editor = makeEditor(*this, &gainReduction_))
+    if (auto editor = makeEditor(*this, &gainReduction()))
         attachGraphics(std::move(editor));
     declarePresets(*this);
     connectGraph();
@@ -249,7 +249,7 @@ void OrvoVedidizOredevodur::publishGainReduction(int frameCount)
     for (; i < frameCount; ++i)
         lowest = gain[i] < lowest ? gain[i] : lowest;
     // The reader takes the logarithm.
-    gainReduction_.publishBlock(lowest);
+    gainReduction().publishBlock(lowest);
 }
 
 void OrvoVedidizOredevodur::waitForSettledState()

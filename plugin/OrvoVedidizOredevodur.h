@@ -16,8 +16,6 @@
 #include "platform/vst3plug/IPlugVST3.h"
 #endif
 
-#include "platform/iplug/GainReductionReadout.h"
-
 #include <cstdint>
 
 namespace Orvo
@@ -98,11 +96,6 @@ public:
     // set-up thread; takes the plugin lock
     bool prepareBlockSize(int maxBlockSize) override;
 
-    // The gain reduction of the blocks processed, for the editor's meter (and a format's meter
-    // output): each block publishes the largest reduction of the gain computer's output, in dB,
-    // make-up excluded. any thread
-    GainReductionReadout& gainReduction() { return gainReduction_; }
-
 private:
     void connectGraph();
     // Parameter index's value clamped into its range; false for a NaN or an
@@ -113,8 +106,9 @@ private:
     // Pulls frameCount samples of silence through the graph into nowhere, growing the arrays;
     // false when they could not grow. Plugin lock held.
     bool runSilentPass(int frameCount);
-    // Publishes the smallest gain of the block just computed: one pass over frameCount gains.
-    // audio thread
+    // Publishes the smallest gain of the block just computed into the session's readout
+    // (gainReduction(), which the editor's meter and a format's meter output read): one pass
+    // over frameCount gains of the gain computer's output, make-up excluded. audio thread
     void publishGainReduction(int frameCount);
 
     InPointerFilter<double> inputEndpoint;
@@ -125,7 +119,6 @@ private:
     VolumeFilter<double> volumeFilter;
     DryWetFilter<double> dryWetFilter;
     OutPointerFilter<double> outputEndpoint;
-    GainReductionReadout gainReduction_;
 };
 
 } // namespace Orvo

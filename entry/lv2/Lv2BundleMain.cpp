@@ -62,6 +62,7 @@ const char* const kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
                               "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                               "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
                               "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                              "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
                               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -142,11 +143,28 @@ std::string pluginDescription(const OrvoVedidizOredevodur& plug)
             << " ;\n        lv2:portProperty " << port.properties << " ;\n        lv2:default "
             << port.defaultValue << " ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ]";
     }
+    for (int o = 0; o < Orvo::Lv2PortLayout::kNumOutputs; ++o)
+    {
+        const Orvo::Lv2PortLayout::OutputControl& port = Orvo::Lv2PortLayout::kOutputs[o];
+        out << separator << "[\n        a lv2:OutputPort , lv2:ControlPort ;\n        lv2:index "
+            << ports.output(static_cast<Orvo::Lv2PortLayout::Output>(o))
+            << " ;\n        lv2:symbol \"" << port.symbol << "\" ;\n        lv2:name \""
+            << port.name << "\" ;\n        lv2:minimum " << port.minimum
+            << " ;\n        lv2:maximum " << port.maximum;
+        if (port.unit != nullptr)
+            out << " ;\n        units:unit " << port.unit;
+        out << "\n    ]";
+    }
     out << " .\n\n";
     out << "<" << Orvo::kLv2UiUri << ">\n    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
-        << "    lv2:optionalFeature ui:resize ;\n"
-        << "    lv2:extensionData ui:idleInterface .\n";
+        << "    lv2:optionalFeature ui:resize , opts:options , urid:map ;\n"
+        << "    opts:supportedOption ui:scaleFactor ;\n"
+        << "    lv2:extensionData ui:idleInterface , opts:interface ;\n"
+        << "    ui:portNotification [\n        ui:plugin <" << Orvo::kLv2PluginUri
+        << "> ;\n        lv2:symbol \""
+        << Orvo::Lv2PortLayout::kOutputs[Orvo::Lv2PortLayout::kGainReduction].symbol
+        << "\" ;\n        ui:protocol ui:floatProtocol\n    ] .\n";
     return out.str();
 }
 

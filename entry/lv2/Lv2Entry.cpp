@@ -74,7 +74,11 @@ void run(LV2_Handle instance, uint32_t sampleCount)
     }
 }
 
-void deactivate(LV2_Handle) {}
+void deactivate(LV2_Handle instance)
+{
+    if (instance != nullptr)
+        self(instance)->deactivate();
+}
 
 void cleanup(LV2_Handle instance)
 {

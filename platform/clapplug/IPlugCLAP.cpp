@@ -58,6 +58,7 @@ bool IPlugCLAP::init()
             host_->get_extension(host_, CLAP_EXT_TIMER_SUPPORT));
         hostFd_ = static_cast<const clap_host_posix_fd_support_t*>(
             host_->get_extension(host_, CLAP_EXT_POSIX_FD_SUPPORT));
+        hostGui_ = static_cast<const clap_host_gui_t*>(host_->get_extension(host_, CLAP_EXT_GUI));
     }
     applyStartValues();
     return true;
@@ -77,6 +78,7 @@ bool IPlugCLAP::activate(double sampleRate, std::uint32_t minFrames, std::uint32
 void IPlugCLAP::deactivate()
 {
     active_ = false;
+    processingStopped();
 }
 
 void IPlugCLAP::resetProcessing()
@@ -152,7 +154,11 @@ bool IPlugCLAP::clapStartProcessing(const clap_plugin_t* plugin)
     return p != nullptr && p->isActive();
 }
 
-void IPlugCLAP::clapStopProcessing(const clap_plugin_t*) {}
+void IPlugCLAP::clapStopProcessing(const clap_plugin_t* plugin)
+{
+    if (IPlugCLAP* p = self(plugin))
+        p->processingStopped();
+}
 
 void IPlugCLAP::clapReset(const clap_plugin_t* plugin)
 {

@@ -75,6 +75,11 @@ public:
     // Editor (X11 embedding). main thread
     bool guiCreate(const char* api, bool isFloating);
     void guiDestroy();
+    // The host's display scale (the session's EditorScale); an open window takes the new size
+    // and the host is asked for it. False for a factor that is no number above 0.
+    bool guiSetScale(double scale);
+    // The editor's size now, in physical pixels, as the host hears it.
+    bool guiSize(std::uint32_t& width, std::uint32_t& height);
     bool guiSetParent(const clap_window_t& window);
     bool guiShow();
     void onTimer(clap_id timerId);
@@ -102,6 +107,7 @@ private:
     const clap_host_params_t* hostParams_ = nullptr;
     const clap_host_timer_support_t* hostTimer_ = nullptr;
     const clap_host_posix_fd_support_t* hostFd_ = nullptr;
+    const clap_host_gui_t* hostGui_ = nullptr;
     clap_plugin_t clapPlugin_{};
 
     bool active_ = false;
@@ -114,6 +120,9 @@ private:
     ClapEditRing edits_;
 
     bool guiCreated_ = false;
+    // The editor's size the host last heard of (get_size, a granted request_resize).
+    std::uint32_t knownWidth_ = 0;
+    std::uint32_t knownHeight_ = 0;
 #if !defined(_WIN32)
     std::unique_ptr<ClapEditorEmbedding> embedding_; // the X11 editor, Linux only
 #endif
@@ -165,7 +174,7 @@ private:
     static bool ORVO_CLAP_ABI guiCreateThunk(const clap_plugin_t* plugin, const char* api,
                                              bool isFloating);
     static void ORVO_CLAP_ABI guiDestroyThunk(const clap_plugin_t* plugin);
-    static bool ORVO_CLAP_ABI guiSetScale(const clap_plugin_t* plugin, double scale);
+    static bool ORVO_CLAP_ABI guiSetScaleThunk(const clap_plugin_t* plugin, double scale);
     static bool ORVO_CLAP_ABI guiGetSize(const clap_plugin_t* plugin, std::uint32_t* width,
                                          std::uint32_t* height);
     static bool ORVO_CLAP_ABI guiCanResize(const clap_plugin_t* plugin);

@@ -1,4 +1,5 @@
-// The editor: the X11 window embedded in the host's window (Linux), sized as the editor is.
+// The editor: the X11 window embedded in the host's window (Linux), sized as the editor is at
+// the host's display scale (set_scale, the session's EditorScale).
 #include "platform/clapplug/IPlugCLAP.h"
 
 #include <cstring>
@@ -27,6 +28,11 @@ bool IPlugCLAP::guiCreate(const char* api, bool isFloating)
         dynamic_cast<IGraphics*>(getGUI()) == nullptr)
         return false;
     guiCreated_ = true;
+    // A new GUI starts at 1 until the host gives its scale.
+    editorScale().forgetHostFactor();
+    editorScale().apply();
+    knownWidth_ = 0;
+    knownHeight_ = 0;
     return true;
 #endif
 }
@@ -36,7 +42,43 @@ void IPlugCLAP::guiDestroy()
 #if !defined(_WIN32)
     embedding_.reset();
 #endif
+    if (guiCreated_)
+    {
+        editorScale().forgetHostFactor();
+        editorScale().apply();
+    }
     guiCreated_ = false;
+}
+
+bool IPlugCLAP::guiSetScale(double scale)
+{
+    if (!guiCreated_ || !editorScale().setHostFactor(scale))
+        return false;
+#if !defined(_WIN32)
+    // Before set_parent the host reads get_size; once the window is there it has to hear of
+    // the new size.
+    const auto width = static_cast<std::uint32_t>(editorScale().width());
+    const auto height = static_cast<std::uint32_t>(editorScale().height());
+    if (embedding_ != nullptr && (width != knownWidth_ || height != knownHeight_) &&
+        hostGui_ != nullptr && hostGui_->request_resize != nullptr &&
+        hostGui_->request_resize(host_, width, height))
+    {
+        knownWidth_ = width;
+        knownHeight_ = height;
+    }
+#endif
+    return true;
+}
+
+bool IPlugCLAP::guiSize(std::uint32_t& width, std::uint32_t& height)
+{
+    if (getGUI() == nullptr || !guiCreated_)
+        return false;
+    width = static_cast<std::uint32_t>(editorScale().width());
+    height = static_cast<std::uint32_t>(editorScale().height());
+    knownWidth_ = width;
+    knownHeight_ = height;
+    return true;
 }
 
 bool IPlugCLAP::guiSetParent(const clap_window_t& window)
@@ -103,30 +145,37 @@ void IPlugCLAP::guiDestroyThunk(const clap_plugin_t* plugin)
         guardedVoid([&] { p->guiDestroy(); });
 }
 
-bool IPlugCLAP::guiSetScale(const clap_plugin_t*, double)
+bool IPlugCLAP::guiSetScaleThunk(const clap_plugin_t* plugin, double scale)
 {
-    return false; // the editor has one size
+    IPlugCLAP* p = self(plugin);
+    return p != nullptr && guarded(false, [&] { return p->guiSetScale(scale); });
 }
 
 bool IPlugCLAP::guiGetSize(const clap_plugin_t* plugin, std::uint32_t* width, std::uint32_t* height)
 {
     IPlugCLAP* p = self(plugin);
-    if (p == nullptr || width == nullptr || height == nullptr || p->getGUI() == nullptr ||
-        !p->guiCreated_)
-        return false;
-    *width = static_cast<std::uint32_t>(p->getGUI()->width());
-    *height = static_cast<std::uint32_t>(p->getGUI()->height());
-    return true;
+    return p != nullptr && width != nullptr && height != nullptr && p->guiSize(*width, *height);
 }
 
 bool IPlugCLAP::guiCanResize(const clap_plugin_t*)
 {
-    return false;
+    return false; // one size per display scale
 }
 
-bool IPlugCLAP::guiGetResizeHints(const clap_plugin_t*, clap_gui_resize_hints_t*)
+bool IPlugCLAP::guiGetResizeHints(const clap_plugin_t* plugin, clap_gui_resize_hints_t* hints)
 {
-    return false;
+    IPlugCLAP* p = self(plugin);
+    const auto* graphics = p != nullptr ? dynamic_cast<const IGraphics*>(p->getGUI()) : nullptr;
+    if (graphics == nullptr || hints == nullptr)
+        return false;
+    // Hosts that ask (Qtractor) hear that the user may not drag the size; the ratio is the
+    // layout's, which every display scale keeps.
+    hints->can_resize_horizontally = false;
+    hints->can_resize_vertically = false;
+    hints->preserve_aspect_ratio = true;
+    hints->aspect_ratio_width = static_cast<std::uint32_t>(graphics->layoutWidth());
+    hints->aspect_ratio_height = static_cast<std::uint32_t>(graphics->layoutHeight());
+    return true;
 }
 
 bool IPlugCLAP::guiAdjustSize(const clap_plugin_t* plugin, std::uint32_t* width,
@@ -139,8 +188,8 @@ bool IPlugCLAP::guiSetSize(const clap_plugin_t* plugin, std::uint32_t width, std
 {
     IPlugCLAP* p = self(plugin);
     return p != nullptr && p->getGUI() != nullptr &&
-           width == static_cast<std::uint32_t>(p->getGUI()->width()) &&
-           height == static_cast<std::uint32_t>(p->getGUI()->height());
+           width == static_cast<std::uint32_t>(p->editorScale().width()) &&
+           height == static_cast<std::uint32_t>(p->editorScale().height());
 }
 
 bool IPlugCLAP::guiSetParentThunk(const clap_plugin_t* plugin, const clap_window_t* window)
@@ -170,7 +219,7 @@ bool IPlugCLAP::guiHide(const clap_plugin_t* plugin)
 }
 
 const clap_plugin_gui_t IPlugCLAP::kGui{
-    &guiIsApiSupported, &guiGetPreferredApi, &guiCreateThunk,    &guiDestroyThunk, &guiSetScale,
+    &guiIsApiSupported, &guiGetPreferredApi, &guiCreateThunk,    &guiDestroyThunk, &guiSetScaleThunk,
     &guiGetSize,        &guiCanResize,       &guiGetResizeHints, &guiAdjustSize,   &guiSetSize,
     &guiSetParentThunk, &guiSetTransient,    &guiSuggestTitle,   &guiShowThunk,    &guiHide};
 

@@ -14,14 +14,8 @@ RgbaImage renderEditor(IPlugBase& plug, double scale)
     auto* graphics = dynamic_cast<IGraphics*>(plug.getGUI());
     if (!graphics)
         throw std::runtime_error("the plugin has no editor of this graphics layer");
-    const double ownScale = graphics->scale();
-    graphics->setScale(scale);
     plug.redrawParamControls();
-    graphics->drawAll();
-    RgbaImage picture = graphics->surface().image();
-    if (graphics->setScale(ownScale))
-        graphics->drawAll();
-    return picture;
+    return graphics->snapshot(scale);
 }
 
 void renderEditorPng(IPlugBase& plug, const std::string& path, double scale)

@@ -104,7 +104,39 @@ bool IGraphics::setScale(double factor)
         return false;
     scale_ = scale;
     setAllDirty();
+    // A copy: a window may stop watching from its own call.
+    const std::vector<SurfaceWatcher*> watchers = watchers_;
+    for (SurfaceWatcher* watcher : watchers)
+        watcher->surfaceRescaled();
     return true;
+}
+
+void IGraphics::addWatcher(SurfaceWatcher* watcher)
+{
+    if (watcher != nullptr && std::find(watchers_.begin(), watchers_.end(), watcher) == watchers_.end())
+        watchers_.push_back(watcher);
+}
+
+void IGraphics::removeWatcher(SurfaceWatcher* watcher)
+{
+    watchers_.erase(std::remove(watchers_.begin(), watchers_.end(), watcher), watchers_.end());
+}
+
+RgbaImage IGraphics::snapshot(double scale)
+{
+    const double ownScale = scale_;
+    scale_ = std::isfinite(scale) ? std::clamp(scale, kMinScale, kMaxScale) : 1.0;
+    drawAll();
+    RgbaImage picture = canvas().image();
+    if (scale_ != ownScale)
+    {
+        scale_ = ownScale;
+        drawAll();
+    }
+    // The drawing took the controls' marks, which the windows' next redraw needs.
+    if (!watchers_.empty())
+        setAllDirty();
+    return picture;
 }
 
 Canvas& IGraphics::canvas() const

@@ -6,9 +6,11 @@
 #include "platform/graphics/IKeyPress.h"
 #include "platform/graphics/IMouseMod.h"
 #include "platform/graphics/ITextEntry.h"
+#include "platform/graphics/SurfaceWatcher.h"
 #include "platform/iplug/IPlugEditor.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -48,7 +50,8 @@ public:
     int height() const override;
     // Takes the factor limited to kMinScale..kMaxScale (anything that is not
     // a finite number counts as 1); a new factor redraws everything on a
-    // surface of the new size. main thread
+    // surface of the new size, and every window showing the editor is told.
+    // main thread
     bool setScale(double factor) override;
     double scale() const override { return scale_; }
     int layoutWidth() const { return width_; }
@@ -58,6 +61,16 @@ public:
     void setParameterFromPlug(int paramIdx, double normalized) override;
 
     IPlugBase& plug() { return plug_; }
+
+    // The windows showing this editor (SurfaceWatcher), while they live. main thread
+    void addWatcher(SurfaceWatcher* watcher);
+    void removeWatcher(SurfaceWatcher* watcher);
+    int numWatchers() const { return static_cast<int>(watchers_.size()); }
+
+    // The whole editor drawn at a display scale, for a picture: the watching windows are not
+    // told, and the surface is back at the editor's own scale afterwards (redrawn, and marked
+    // for the windows to draw again). main thread
+    RgbaImage snapshot(double scale);
 
     // Images: loading reads only the PNG's size; the resource id is decoded
     // once per module, when an editor first draws it, and shared read-only by
@@ -88,10 +101,10 @@ public:
     // The window layer's periodic call (every redraw timer tick): controls
     // that move by themselves update, at the time the clock gives. main thread
     void onTimer();
-    // The clock onTimer reads, seconds of a monotonic time; tests give their
-    // own. The default is std::chrono::steady_clock.
-    using Clock = double (*)();
-    void setClock(Clock clock) { clock_ = clock; }
+    // The clock onTimer reads, seconds of a monotonic time; tests and pictures
+    // of a render give their own. Empty (the default) is std::chrono::steady_clock.
+    using Clock = std::function<double()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Drawing. main thread
     bool isDirty() const;
@@ -144,7 +157,8 @@ private:
     std::vector<std::unique_ptr<IControl>> controls_;
     std::map<int, IBitmap> images_; // one deferred image per id
     double scale_ = 1.0;
-    Clock clock_ = nullptr;
+    Clock clock_;
+    std::vector<SurfaceWatcher*> watchers_;
     IControl* captured_ = nullptr;
     ITextEntry entry_;
     bool entryDirty_ = false;

@@ -11,7 +11,8 @@ namespace Orvo
 // took it. The audio thread publishes each block's smallest gain (a factor, so that it takes
 // no logarithm); readers get the reduction in dB (0 for none, 6 for a gain of -6 dB).
 // Lock-free and allocation-free on both sides. A plugin that is bypassed or not processing
-// publishes nothing, so the next take answers 0 and a meter falls back by itself.
+// publishes nothing, and the plugin session clears what stood before (a bypassed block, a
+// set-up, a host that stops processing), so the next take answers 0 and a meter falls back.
 class GainReductionReadout
 {
 public:

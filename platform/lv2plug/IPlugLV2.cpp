@@ -53,6 +53,8 @@ void IPlugLV2::connectPort(std::uint32_t port, void* data)
         controls_[static_cast<std::size_t>(i)] = static_cast<const float*>(data);
     else if (const int d = ports_.designatedAt(port); d >= 0)
         designated_[d] = static_cast<const float*>(data);
+    else if (const int o = ports_.outputAt(port); o >= 0)
+        outputs_[o] = static_cast<float*>(data);
 }
 
 void IPlugLV2::applyControl(int index, float value)
@@ -96,15 +98,29 @@ void IPlugLV2::activate()
     waitForSettledState();
 }
 
+void IPlugLV2::deactivate()
+{
+    processingStopped();
+}
+
 void IPlugLV2::run(std::uint32_t frames)
 {
     BlockScope block(*this);
     applyPorts();
     settleIfOffline();
-    if (std::all_of(audioOut_.begin(), audioOut_.end(), [](float* out) { return out == nullptr; }))
+    if (!std::all_of(audioOut_.begin(), audioOut_.end(), [](float* out) { return out == nullptr; }))
+    {
+        const int total = static_cast<int>(std::min<std::uint32_t>(frames, 0x7fffffff));
+        processChannels<float>(audioIn_.data(), audioOut_.data(), total);
+    }
+    // The largest reduction of the run's pieces, 0 when bypassed. A run of no samples leaves
+    // the port as the last run left it. This module has no editor that takes the readout: the
+    // LV2 UI is a module of its own, which reads the port.
+    if (frames == 0)
         return;
-    const int total = static_cast<int>(std::min<std::uint32_t>(frames, 0x7fffffff));
-    processChannels<float>(audioIn_.data(), audioOut_.data(), total);
+    const float reductionDb = gainReduction().take();
+    if (float* port = outputs_[Lv2PortLayout::kGainReduction])
+        *port = reductionDb;
 }
 
 namespace

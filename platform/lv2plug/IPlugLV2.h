@@ -37,7 +37,10 @@ public:
     // Starts on the ports' values; the work they start is finished before
     // the first run, so a render does not depend on timing. main thread
     void activate();
-    void run(std::uint32_t frames); // audio thread
+    // The host stops running the instance. main thread
+    void deactivate();
+    // Also writes the control outputs (the run's gain reduction). audio thread
+    void run(std::uint32_t frames);
     // The state interface for LV2_STATE__interface, else null. any thread
     static const void* stateInterface(const char* uri);
 
@@ -59,6 +62,7 @@ private:
     std::vector<float*> audioOut_;
     std::vector<const float*> controls_;
     const float* designated_[Lv2PortLayout::kNumDesignated] = {};
+    float* outputs_[Lv2PortLayout::kNumOutputs] = {};
     // The last value of each control port that was applied (bit pattern).
     std::vector<float> applied_;
     std::vector<unsigned char> hasApplied_;

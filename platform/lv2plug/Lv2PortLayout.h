@@ -10,10 +10,10 @@ namespace Orvo
 {
 
 // The LV2 ports of a plugin, in index order: its audio inputs, its audio outputs, one control
-// input per plugin parameter in plain units, then the designated controls of kDesignated. The
-// adapter connects ports by these indices and orvo-lv2-bundle writes the Turtle files from
-// them. A new port goes at the end, so that the indices of the existing ones stay as sessions
-// and hosts know them.
+// input per plugin parameter in plain units, the designated controls of kDesignated, then the
+// control outputs of kOutputs. The adapter connects ports by these indices and orvo-lv2-bundle
+// writes the Turtle files from them. A new port goes at the end, so that the indices of the
+// existing ones stay as sessions and hosts know them.
 class Lv2PortLayout
 {
 public:
@@ -37,6 +37,24 @@ public:
         {"freewheeling", "Freewheeling", "lv2:freeWheeling", "lv2:toggled", 0},
     };
 
+    // A control output the plugin writes once per run, for hosts and the UI to show.
+    struct OutputControl
+    {
+        const char* symbol;
+        const char* name;
+        const char* unit; // units:unit value, or null
+        int minimum;
+        int maximum; // the range a host draws; the value may lie beyond it
+    };
+    enum Output : int
+    {
+        kGainReduction = 0, // dB the gain computer took off in the run (6 for a gain of -6 dB)
+        kNumOutputs
+    };
+    static constexpr OutputControl kOutputs[kNumOutputs] = {
+        {"gain_reduction", "Gain Reduction", "units:db", 0, 24},
+    };
+
     Lv2PortLayout(int numInputs, int numOutputs, int numParams)
         : numInputs_(numInputs), numOutputs_(numOutputs), numParams_(numParams)
     {
@@ -54,7 +72,8 @@ public:
         return static_cast<std::uint32_t>(numInputs_ + numOutputs_ + paramIdx);
     }
     std::uint32_t designated(Designated which) const { return control(numParams_) + which; }
-    std::uint32_t numPorts() const { return designated(kNumDesignated); }
+    std::uint32_t output(Output which) const { return designated(kNumDesignated) + which; }
+    std::uint32_t numPorts() const { return output(kNumOutputs); }
 
     // Which port index is: an audio channel, a parameter, a designated control; -1 if none.
     int audioInputAt(std::uint32_t port) const { return inRange(port, audioInput(0), numInputs_); }
@@ -67,6 +86,7 @@ public:
     {
         return inRange(port, designated(kEnabled), kNumDesignated);
     }
+    int outputAt(std::uint32_t port) const { return inRange(port, output(kGainReduction), kNumOutputs); }
 
     // Audio port symbols: "in" and "out" for one channel, "in_1", "in_2", ... for more.
     std::string audioSymbol(bool input, int channel) const

@@ -27,6 +27,12 @@ void Lv2UiSession::setPortWriter(PortWriter writer, void* controller)
 
 void Lv2UiSession::portEvent(std::uint32_t port, float value)
 {
+    if (ports_.outputAt(port) == Lv2PortLayout::kGainReduction)
+    {
+        // Only a reduction of 0 dB or more: anything else (a NaN) is none.
+        gainReductionDb_ = value > 0.0f ? value : 0.0f;
+        return;
+    }
     const int index = ports_.controlAt(port);
     if (index < 0 || std::isnan(value))
         return;
@@ -38,6 +44,12 @@ void Lv2UiSession::portEvent(std::uint32_t port, float value)
     param->setNormalized(normalized);
     if (IPlugEditor* editor = getGUI())
         editor->setParameterFromPlug(index, normalized);
+}
+
+void Lv2UiSession::refreshMeter()
+{
+    if (gainReductionDb_ > 0.0f)
+        gainReduction().publishBlock(std::pow(10.0, -gainReductionDb_ / 20.0));
 }
 
 void Lv2UiSession::editBegan(int) {}

@@ -15,6 +15,7 @@ PluginSession::PluginSession(const IPlugInstanceInfo& info, const IPlugConfig& c
       channelIOs_(config.channelIOs),
       numInputChannels_(channelIOs_.maxInputs()),
       numOutputChannels_(channelIOs_.maxOutputs()),
+      editorScale_(*this),
       inputScratch_(static_cast<std::size_t>(numInputChannels_)),
       outputScratch_(static_cast<std::size_t>(numOutputChannels_)),
       inputChannels_(static_cast<std::size_t>(numInputChannels_)),
@@ -85,6 +86,7 @@ PluginSession::SetUpResult PluginSession::setUp(double sampleRate, std::int64_t 
     }
     setBlockSize(frames);
     reset();
+    gainReduction_.clear();
     return SetUpResult::Done;
 }
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/iplug/DenormalGuard.h"
+#include "platform/iplug/GainReductionReadout.h"
 #include "platform/iplug/IPlugBase.h"
 #include "platform/session/ChannelIOList.h"
+#include "platform/session/EditorScale.h"
 #include "platform/session/EditSink.h"
 
 namespace Orvo
@@ -58,6 +60,9 @@ public:
     // The plugin's reset() under the plugin lock, set-up unchanged: a host's reset or
     // re-activation. main or audio thread, never during a block
     void restart();
+    // The host stopped processing (deactivated, or stopped its blocks): nothing published
+    // before stands any more. any thread but the audio thread during a block
+    void processingStopped() { gainReduction_.clear(); }
 
     // ===== offline ===============================================================
     // The host renders offline (VST3 process mode, CLAP render mode, LV2 freeWheeling port).
@@ -143,6 +148,15 @@ public:
     // flag, or null when it did not arrive whole. True with the flag.
     bool loadState(const std::uint8_t* block, std::size_t delivered, const std::uint8_t* flag);
 
+    // ===== the gain reduction ====================================================
+    // What the plugin publishes per block for meters (the editor's, a format's meter output).
+    // The session clears it where no block stands for what was published: a set-up, a host
+    // that stops processing, a bypassed block. any thread
+    GainReductionReadout& gainReduction() { return gainReduction_; }
+
+    // ===== the editor's display scale ==============================================
+    EditorScale& editorScale() { return editorScale_; }
+
     // ===== the editor's edits ======================================================
     // Where edits go; null drops them (the local change still happens). main thread
     void setEditSink(EditSink* sink) { editSink_ = sink; }
@@ -164,6 +178,8 @@ private:
     int numOutputChannels_;
 
     std::atomic<bool> offline_{false};
+    GainReductionReadout gainReduction_;
+    EditorScale editorScale_;
 
     // Set-up; scratchFrames_ is 0 until the first one.
     int scratchFrames_ = 0;

@@ -30,10 +30,14 @@ void PluginSession::processChannels(const Sample* const* inputs, Sample* const* 
                 outputScratch_[static_cast<std::size_t>(k)].data();
         if (!isBypassed())
             processBlock(inputChannels_.data(), outputChannels_.data(), 0);
+        else
+            gainReduction_.clear();
         return;
     }
     if (isBypassed())
     {
+        // A bypassed block reduces nothing: meters fall back from what came before.
+        gainReduction_.clear();
         passThrough(inputs, outputs, frameCount);
         return;
     }

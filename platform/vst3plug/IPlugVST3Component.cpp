@@ -290,6 +290,8 @@ tresult IPlugVST3::setActive(TBool state)
 {
     return guarded([&] {
         processingActive_.store(state != 0, std::memory_order_release);
+        if (state == 0)
+            processingStopped();
         onActivate(state != 0);
         return kResultOk;
     });

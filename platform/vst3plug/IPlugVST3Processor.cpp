@@ -246,8 +246,11 @@ tresult IPlugVST3::setupProcessing(ProcessSetup& setup)
 
 tresult IPlugVST3::setProcessing(TBool state)
 {
-    (void)state;
-    return kNotImplemented; // nothing to start or stop: reset happens in setupProcessing
+    // Nothing to start: reset happens in setupProcessing. What meters were shown of the
+    // blocks goes with them.
+    if (state == 0)
+        processingStopped();
+    return kNotImplemented;
 }
 
 tresult IPlugVST3::process(ProcessData& data)

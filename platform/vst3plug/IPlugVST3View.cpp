@@ -5,6 +5,7 @@
 
 #include "platform/graphics/IGraphics.h"
 #include "platform/vst3plug/IPlugVST3.h"
+#include "platform/vst3plug/IPlugVST3Internal.h"
 #if defined(_WIN32)
 #include "platform/win32/Win32EditorWindow.h"
 #else
@@ -92,6 +93,7 @@ IPlugVST3View::IPlugVST3View(IPlugVST3& plug) : plug_(plug)
     plug_.addRef();
     if (const IPlugEditor* editor = plug_.getGUI())
         hostSize_ = ViewRect{0, 0, editor->width(), editor->height()};
+    knownSize_ = hostSize_;
 }
 
 IPlugVST3View::~IPlugVST3View()
@@ -103,6 +105,13 @@ IPlugVST3View::~IPlugVST3View()
     releaseRunLoop();
     if (frame_ != nullptr)
         frame_->release();
+    if (plug_.numViews() == 1)
+    {
+        // The host's factor went with its last view: the next one starts at the platform's.
+        EditorScale& scale = plug_.editorScale();
+        scale.forgetHostFactor();
+        scale.apply();
+    }
     plug_.viewDestroyed(this);
     plug_.release(); // last: it may destroy the plugin
 }
@@ -125,10 +134,14 @@ void IPlugVST3View::openNativeWindow(void* parent)
         return;
     closeNativeWindow(); // attached again without removed: move to the new parent
 #if defined(_WIN32)
+    // Without a factor from the host, the DPI scale of the window the editor lives in.
+    plug_.editorScale().apply(
+        Win32EditorWindow::dpiScaleOf(static_cast<Win32EditorWindow::WindowHandle>(parent)));
     // The parent is the host's HWND; the window's messages come through the host's loop.
     window_ = std::make_unique<Win32EditorWindow>(
         *editor, static_cast<Win32EditorWindow::WindowHandle>(parent));
 #else
+    plug_.editorScale().apply();
     if (runLoop_ == nullptr && frame_ != nullptr)
         runLoop_ = queryRunLoop(frame_);
     // The parent is the X window id itself, stored in the pointer.
@@ -163,10 +176,13 @@ tresult IPlugVST3View::queryInterface(const char* iid, void** obj)
     *obj = nullptr;
     if (iid == nullptr)
         return kInvalidArgument;
-    if (!sameTuid(iid, FUnknown::iid) && !sameTuid(iid, IPlugView::iid))
+    if (sameTuid(iid, FUnknown::iid) || sameTuid(iid, IPlugView::iid))
+        *obj = static_cast<IPlugView*>(this);
+    else if (sameTuid(iid, IPlugViewContentScaleSupport::iid))
+        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+    else
         return kNoInterface;
     addRef();
-    *obj = static_cast<IPlugView*>(this);
     return kResultOk;
 }
 
@@ -217,6 +233,8 @@ tresult IPlugVST3View::attached(void* parent, FIDString type)
         attached_ = true;
         plug_.onEditorOpened();
     }
+    // A scale found only now (a window's DPI) makes a size the host has not heard of.
+    requestEditorSize();
     return kResultOk;
 }
 
@@ -274,6 +292,7 @@ tresult IPlugVST3View::getSize(ViewRect* size)
     if (editor == nullptr)
         return kResultFalse;
     *size = ViewRect{0, 0, editor->width(), editor->height()};
+    knownSize_ = *size;
     return kResultOk;
 }
 
@@ -282,6 +301,7 @@ tresult IPlugVST3View::onSize(ViewRect* newSize)
     if (newSize == nullptr)
         return kInvalidArgument;
     hostSize_ = *newSize;
+    knownSize_ = *newSize;
     return kResultOk;
 }
 
@@ -330,6 +350,35 @@ tresult IPlugVST3View::checkSizeConstraint(ViewRect* rect)
 {
     (void)rect;
     return kResultFalse;
+}
+
+tresult IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
+{
+    if (!hasEditor())
+        return kResultFalse;
+    return vst3detail::guarded([&] {
+        if (!plug_.editorScale().setHostFactor(factor))
+            return kInvalidArgument;
+        // Before attached the host asks getSize, and may call this before setFrame.
+        if (attached_)
+            requestEditorSize();
+        return kResultTrue;
+    });
+}
+
+void IPlugVST3View::requestEditorSize()
+{
+    const EditorScale& scale = plug_.editorScale();
+    ViewRect wanted{0, 0, scale.width(), scale.height()};
+    // By size: some hosts place the rectangles they pass where the view sits in their window.
+    if (frame_ == nullptr || (wanted.right == knownSize_.right - knownSize_.left &&
+                              wanted.bottom == knownSize_.bottom - knownSize_.top))
+        return;
+    ViewRect request = wanted;
+    // The host answers with onSize within the call, or refuses: the editor then stays at
+    // the host's scale in a window the host did not grow.
+    if (frame_->resizeView(static_cast<IPlugView*>(this), &request) == kResultOk)
+        knownSize_ = wanted;
 }
 
 } // namespace Orvo

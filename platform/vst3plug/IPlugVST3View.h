@@ -5,7 +5,11 @@
 
 #include "platform/vst3/IPlugFrame.h"
 #include "platform/vst3/IPlugView.h"
+#include "platform/vst3/IPlugViewContentScaleSupport.h"
 #include "platform/vst3/IRunLoop.h"
+#if defined(_WIN32)
+#include "platform/win32/Win32EditorWindow.h"
+#endif
 
 namespace Orvo
 {
@@ -19,8 +23,14 @@ class Win32EditorWindow;
 // instance for as long as it lives, and the instance lists it meanwhile.
 // Created with one reference by IPlugVST3::createView. On Linux, attached()
 // embeds the editor (when it is the graphics layer's) in the host's X11 window
-// and drives it from the host's run loop, taken from the frame. main thread
-class IPlugVST3View : public Vst::IPlugView
+// and drives it from the host's run loop, taken from the frame.
+//
+// The display scale: a host's content scale factor (IPlugViewContentScaleSupport, which
+// queryInterface answers) is the session's EditorScale; without one the editor draws at 1, on
+// Windows at the DPI scale of the parent window it is attached to. Whenever the editor's size
+// then differs from the one the host knows (from getSize, onSize or an earlier request), the
+// view asks the frame's resizeView for it. main thread
+class IPlugVST3View : public Vst::IPlugView, public Vst::IPlugViewContentScaleSupport
 {
 public:
     // The platform type this build embeds into.
@@ -44,6 +54,9 @@ public:
     void* parent() const { return parent_; }
     // The last size the host announced through onSize (starts as the editor's size).
     const Vst::ViewRect& hostSize() const { return hostSize_; }
+    // The size the host last heard of: the answer to getSize, an onSize, a resizeView it
+    // granted (starts as the editor's size).
+    const Vst::ViewRect& knownSize() const { return knownSize_; }
     // The run loop queried from the frame, held until removed() has finished
     // (the host drops the frame before it calls removed), or null.
     Vst::Linux::IRunLoop* runLoop() const { return runLoop_; }
@@ -76,19 +89,32 @@ public:
     Vst::tresult ORVO_VST_CALL canResize() override;
     Vst::tresult ORVO_VST_CALL checkSizeConstraint(Vst::ViewRect* rect) override;
 
+    // IPlugViewContentScaleSupport: the factor is held and applied at once (within the
+    // editor's 1 to 3) and, while attached, the frame is asked for the new size. kResultTrue;
+    // kInvalidArgument for a factor that is no number above 0; kResultFalse without an editor.
+    Vst::tresult ORVO_VST_CALL setContentScaleFactor(Vst::ScaleFactor factor) override;
+
 private:
     bool hasEditor() const;
     IGraphics* graphics() const;
     void openNativeWindow(void* parent);
     void closeNativeWindow();
     void releaseRunLoop();
+    // Asks the frame for the editor's size when the host knows another one.
+    void requestEditorSize();
 
     std::atomic<Vst::uint32> refCount_{1};
+#if defined(_WIN32)
+    // The window class stays registered while a view may open windows (first: it outlives
+    // the window the destructor closes).
+    Win32EditorWindow::ClassHold classHold_;
+#endif
     IPlugVST3& plug_;
     Vst::IPlugFrame* frame_ = nullptr;
     void* parent_ = nullptr;
     bool attached_ = false;
     Vst::ViewRect hostSize_{};
+    Vst::ViewRect knownSize_{};
     Vst::Linux::IRunLoop* runLoop_ = nullptr;
 #if defined(_WIN32)
     std::unique_ptr<Win32EditorWindow> window_;

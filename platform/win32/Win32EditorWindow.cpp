@@ -37,9 +37,11 @@ HINSTANCE thisModule()
     return module;
 }
 
-// The window class, registered once per module on first use and unregistered when the
-// module's static objects are destroyed (at unload). Two copies of the module, or two
-// modules built from this code, register classes of different names.
+// The window class of this copy of the module: registered when the first window is made,
+// unregistered when its last holder (a window, a host's view) goes or at the module's exit
+// call. Two copies of the module, or two modules built from this code, register classes of
+// different names. Its destructor runs under the loader lock of the unload and so calls
+// nothing of USER32.
 class WindowClass
 {
 public:
@@ -47,6 +49,19 @@ public:
     {
         static WindowClass windowClass;
         return windowClass;
+    }
+
+    void hold()
+    {
+        std::lock_guard lock(mutex_);
+        ++holders_;
+    }
+
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        if (--holders_ == 0)
+            unregisterLocked();
     }
 
     void ensureRegistered()
@@ -67,6 +82,13 @@ public:
                                      std::to_string(GetLastError()) + ")");
     }
 
+    // Fails, and keeps the class, while a window of it exists.
+    void unregisterUnused()
+    {
+        std::lock_guard lock(mutex_);
+        unregisterLocked();
+    }
+
     bool registered()
     {
         std::lock_guard lock(mutex_);
@@ -75,12 +97,6 @@ public:
 
     const wchar_t* name() const { return name_; }
 
-    ~WindowClass()
-    {
-        if (atom_ != 0)
-            UnregisterClassW(name_, thisModule());
-    }
-
 private:
     WindowClass()
     {
@@ -88,7 +104,14 @@ private:
                       static_cast<void*>(thisModule()));
     }
 
+    void unregisterLocked()
+    {
+        if (atom_ != 0 && UnregisterClassW(name_, thisModule()))
+            atom_ = 0;
+    }
+
     std::mutex mutex_;
+    int holders_ = 0;
     ATOM atom_ = 0;
     wchar_t name_[64] = {};
 };
@@ -174,6 +197,21 @@ bool Win32EditorWindow::classRegistered()
     return WindowClass::instance().registered();
 }
 
+void Win32EditorWindow::unregisterUnusedClass()
+{
+    WindowClass::instance().unregisterUnused();
+}
+
+Win32EditorWindow::ClassHold::ClassHold()
+{
+    WindowClass::instance().hold();
+}
+
+Win32EditorWindow::ClassHold::~ClassHold()
+{
+    WindowClass::instance().release();
+}
+
 Win32EditorWindow::Win32EditorWindow(IGraphics& graphics, WindowHandle parent)
     : graphics_(graphics), parent_(parent), width_(graphics.width()), height_(graphics.height()),
       pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u),
@@ -192,13 +230,21 @@ Win32EditorWindow::Win32EditorWindow(IGraphics& graphics, WindowHandle parent)
         throw std::runtime_error("cannot create the editor's window (error " +
                                  std::to_string(GetLastError()) + ")");
     SetTimer(window_, kRedrawTimerId, kRedrawIntervalMs, nullptr);
+    graphics_.addWatcher(this);
 }
 
 bool Win32EditorWindow::setScale(double factor)
 {
-    graphics_.setScale(factor);
+    const int width = width_;
+    const int height = height_;
+    graphics_.setScale(factor); // surfaceRescaled follows
+    return width != width_ || height != height_;
+}
+
+void Win32EditorWindow::surfaceRescaled()
+{
     if (graphics_.width() == width_ && graphics_.height() == height_)
-        return false;
+        return;
     // A drag in progress ends where it was: its positions belong to the old size.
     mouse_.endDrag();
     width_ = graphics_.width();
@@ -212,7 +258,6 @@ bool Win32EditorWindow::setScale(double factor)
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(window_, nullptr, FALSE);
     }
-    return true;
 }
 
 double Win32EditorWindow::dpiScaleOf(WindowHandle window)
@@ -238,6 +283,7 @@ double Win32EditorWindow::dpiScaleOf(WindowHandle window)
 
 Win32EditorWindow::~Win32EditorWindow()
 {
+    graphics_.removeWatcher(this);
     mouse_.endDrag();
     if (window_ != nullptr)
     {

@@ -5,6 +5,7 @@
 
 #include "platform/graphics/IRect.h"
 #include "platform/graphics/MouseTracker.h"
+#include "platform/graphics/SurfaceWatcher.h"
 
 // HWND spelled the way windows.h declares it, so that no Windows header (and none of its
 // macros) reaches the files that include this one.
@@ -21,19 +22,32 @@ class IGraphics;
 // editor's entry points, and redraws what changed from a window timer. Messages reach it on
 // the thread that created it, through the host's message loop: no thread of its own.
 // main thread
-class Win32EditorWindow
+class Win32EditorWindow : private SurfaceWatcher
 {
 public:
     using WindowHandle = HWND__*;
+
+    // The window class is kept registered while anything holds it: every editor window holds
+    // it for its life, and a host's view for as long as it may open windows. It is registered
+    // when the first window is made and unregistered when the last holder goes, on the
+    // editor's thread: never from a static destructor, which would run under the loader lock
+    // of the module's unload. main thread
+    class ClassHold
+    {
+    public:
+        ClassHold();
+        ~ClassHold();
+        ClassHold(const ClassHold&) = delete;
+        ClassHold& operator=(const ClassHold&) = delete;
+    };
 
     // The timer that redraws host-driven changes.
     static constexpr unsigned kRedrawTimerId = 1;
     static constexpr unsigned kRedrawIntervalMs = 30;
 
     // Creates a visible WS_CHILD window of the editor's size (at its display scale) at (0, 0) in
-    // `parent`, draws the
-    // whole editor and starts the redraw timer. The window class is registered on first use
-    // and unregistered when the module is unloaded. Throws std::runtime_error:
+    // `parent`, draws the whole editor and starts the redraw timer. The window class is
+    // registered on first use (see ClassHold). Throws std::runtime_error:
     //   "cannot use the parent window" (null or not a window)
     //   "cannot register the editor's window class (error <code>)"
     //   "cannot create the editor's window (error <code>)"
@@ -51,7 +65,7 @@ public:
 
     // Draws the editor at a display scale (IGraphics::setScale) and gives the window the new
     // size (round(layout size * factor)). True when the size changed; the host's window is the
-    // host's to resize.
+    // host's to resize. The window follows the editor's scale however it is set.
     bool setScale(double factor);
 
     // The display scale of a window, its DPI over 96, for a host that names none: the
@@ -62,6 +76,10 @@ public:
     static const wchar_t* className();
     // Whether the class is registered now (for tests).
     static bool classRegistered();
+    // Unregisters the class if no window uses it any more, whoever still holds it: the
+    // module's exit call (ExitDll), for a host that let a view outlive it. A later window
+    // registers it again.
+    static void unregisterUnusedClass();
 
     // The message handler; public for the window procedure only. The first messages come
     // while the window is being created, before CreateWindowExW has returned its handle.
@@ -69,6 +87,8 @@ public:
                                 std::intptr_t lParam);
 
 private:
+    // The editor's scale changed: the window and its bitmap take the surface's size.
+    void surfaceRescaled() override;
     void redrawDirty();
     void convert(const IRect& region);
     void paint();
@@ -78,6 +98,8 @@ private:
     // Gives the keyboard back to the host's window when it has it and no value is typed.
     void returnFocusOnceTyped();
 
+    // First: the class outlives the window, which is destroyed in the destructor's body.
+    ClassHold classHold_;
     IGraphics& graphics_;
     WindowHandle parent_;
     WindowHandle window_ = nullptr;

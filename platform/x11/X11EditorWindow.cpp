@@ -76,10 +76,12 @@ X11EditorWindow::X11EditorWindow(IGraphics& graphics, WindowId parent)
         close();
         throw;
     }
+    graphics_.addWatcher(this);
 }
 
 X11EditorWindow::~X11EditorWindow()
 {
+    graphics_.removeWatcher(this);
     // A drag cut short by the host closing the editor still ends its edit.
     mouse_.endDrag();
     close();
@@ -171,15 +173,22 @@ void X11EditorWindow::freeImage()
 
 bool X11EditorWindow::setScale(double factor)
 {
-    graphics_.setScale(factor);
+    const int width = width_;
+    const int height = height_;
+    graphics_.setScale(factor); // surfaceRescaled follows
+    return width != width_ || height != height_;
+}
+
+void X11EditorWindow::surfaceRescaled()
+{
     if (graphics_.width() == width_ && graphics_.height() == height_)
-        return false;
+        return;
     // A drag in progress ends where it was: its positions belong to the old size.
     mouse_.endDrag();
     width_ = graphics_.width();
     height_ = graphics_.height();
     if (connectionLost_)
-        return true;
+        return;
     X11ErrorTrap trap(display_);
     freeImage();
     makeImage();
@@ -191,7 +200,8 @@ bool X11EditorWindow::setScale(double factor)
     if (mapped_)
         put(IRect{0, 0, width_, height_});
     XFlush(display_);
-    return true;
+    if (showsBackgroundPicture_)
+        showWithoutEvents();
 }
 
 void X11EditorWindow::close()
@@ -384,6 +394,7 @@ void X11EditorWindow::showWithoutEvents()
         return;
     X11ErrorTrap trap(display_);
     map();
+    showsBackgroundPicture_ = true;
     const Pixmap picture =
         XCreatePixmap(display_, window_, static_cast<unsigned>(width_),
                       static_cast<unsigned>(height_), static_cast<unsigned>(depth_));

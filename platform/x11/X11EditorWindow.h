@@ -6,6 +6,7 @@
 
 #include "platform/graphics/IRect.h"
 #include "platform/graphics/MouseTracker.h"
+#include "platform/graphics/SurfaceWatcher.h"
 #include "platform/x11/X11PixelFormat.h"
 
 // Xlib's types, declared the way Xlib does, so that no X header (and none of
@@ -27,7 +28,7 @@ class IGraphics;
 // key entry points. Nothing here waits or starts a thread: the owner calls
 // processEvents when the connection is readable and onTimer periodically.
 // main thread
-class X11EditorWindow
+class X11EditorWindow : private SurfaceWatcher
 {
 public:
     using WindowId = unsigned long; // an X11 XID
@@ -78,7 +79,8 @@ public:
     void map();
     // Draws the editor at a display scale (IGraphics::setScale) and gives the
     // window the new size (round(layout size * factor)). True when the size
-    // changed; the host's window is the host's to resize.
+    // changed; the host's window is the host's to resize. The window follows
+    // the editor's scale however it is set: this is one way.
     bool setScale(double factor);
     int width() const { return width_; }
     int height() const { return height_; }
@@ -92,6 +94,8 @@ private:
 
     void open();
     void close();
+    // The editor's scale changed: the window and its pixels take the surface's size.
+    void surfaceRescaled() override;
     // The pixel buffer and the XImage over it, at the window's size.
     void makeImage();
     void freeImage();
@@ -126,6 +130,8 @@ private:
     bool mapped_ = false;
     bool gone_ = false;
     bool connectionLost_ = false;
+    // The picture is the window's background (showWithoutEvents), to be made again at a new size.
+    bool showsBackgroundPicture_ = false;
 
     // Drags, double clicks (X11 leaves them to the client) and the wheel.
     MouseTracker mouse_;

@@ -17,6 +17,7 @@
 #include "tools/vst3host/PluginInstance.h"
 #include "tools/vst3host/ProcessBuffers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -86,6 +87,7 @@ public:
             else
                 process(n);
         }
+        compressingStretch();
         plugin_.deactivate();
 
         // A host that announces very large blocks and sends them.
@@ -101,6 +103,40 @@ public:
     }
 
 private:
+    // Blocks well over the threshold, so that the gain computer reduces and each block
+    // publishes a reduction for the meter, then bypassed blocks, which clear it. Fails when
+    // the output shows no compression.
+    void compressingStretch()
+    {
+        changes_.add(3, 0, 0.0);  // Threshold -40 dB
+        changes_.add(4, 0, 0.2);  // Slope 5.4
+        changes_.add(8, 0, 0.0);  // no make-up
+        changes_.add(9, 0, 1.0);  // all wet
+        changes_.add(kBypassId, 0, 0.0);
+        double inPeak = 0.0;
+        double outPeak = 0.0;
+        for (int block = 0; block < 40 && ok_; ++block)
+        {
+            process(kBlock);
+            if (block < 30)
+                continue;
+            inPeak = std::max(inPeak, inputPeak_);
+            for (Vst::int32 i = 0; i < kBlock; ++i)
+                outPeak = std::max(outPeak, std::fabs(buffers_.output(0, i)));
+        }
+        if (ok_ && !(outPeak < 0.5 * inPeak))
+        {
+            std::fprintf(stderr, "no compression over the threshold: peak %g in, %g out\n", inPeak,
+                         outPeak);
+            ok_ = false;
+        }
+        changes_.add(kBypassId, 0, 1.0);
+        for (int block = 0; block < 5; ++block)
+            process(kBlock);
+        changes_.add(kBypassId, 0, 0.0);
+        process(kBlock);
+    }
+
     void start(Vst::int32 maxBlock)
     {
         Vst::ProcessSetup setup = buffers_.setup(kRate, Vst::kRealtime);
@@ -111,10 +147,13 @@ private:
 
     void process(Vst::int32 n)
     {
+        inputPeak_ = 0.0;
         for (Vst::int32 i = 0; i < n; ++i)
         {
             phase_ += 0.031;
-            buffers_.setInput(0, i, 0.8 * std::sin(phase_) + 0.1 * (unit(random_) - 0.5));
+            const double x = 0.8 * std::sin(phase_) + 0.1 * (unit(random_) - 0.5);
+            inputPeak_ = std::max(inputPeak_, std::fabs(x));
+            buffers_.setInput(0, i, x);
         }
         Vst::ProcessData& data = buffers_.prepare(n, &changes_, Vst::kRealtime);
         check(processInRealTime(plugin_.processor(), data), n);
@@ -157,6 +196,7 @@ private:
     std::mt19937 random_{0x7E57u};
     std::uniform_real_distribution<double> unit{0.0, 1.0};
     double phase_ = 0.0;
+    double inputPeak_ = 0.0; // of the last block
     bool ok_ = true;
 };
 

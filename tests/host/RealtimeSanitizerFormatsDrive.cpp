@@ -16,6 +16,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -145,6 +146,49 @@ bool driveClap(const ClapModule& module, bool doubles)
         for (std::uint32_t i = 0; i < n && ok; ++i)
             ok = std::isfinite(doubles ? out64[i] : double(out32[i]));
     }
+    // Blocks well over the threshold, so that each publishes a reduction for the meter, then
+    // bypassed ones, which clear it; the output must show the compression.
+    double inPeak = 0.0, outPeak = 0.0;
+    for (int block = 0; block < 45 && ok; ++block)
+    {
+        events.clear();
+        if (block == 0)
+        {
+            events.add(3, -40.0); // Threshold
+            events.add(4, 5.0);   // Slope
+            events.add(8, 0.0);   // no make-up
+            events.add(9, 1.0);   // all wet
+            events.add(kBypass, 0.0);
+        }
+        if (block == 40)
+            events.add(kBypass, 1.0);
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+        {
+            phase += 0.031;
+            in64[i] = 0.8 * std::sin(phase);
+            in32[i] = float(in64[i]);
+        }
+        clap_process_t p{};
+        p.steady_time = -1;
+        p.frames_count = kBlock;
+        p.audio_inputs = &input;
+        p.audio_outputs = &output;
+        p.audio_inputs_count = p.audio_outputs_count = 1;
+        p.in_events = events.list();
+        p.out_events = out.list();
+        ok = clapProcess(plug.plugin(), &p) == CLAP_PROCESS_CONTINUE;
+        for (std::uint32_t i = 0; i < kBlock && block >= 30 && block < 40; ++i)
+        {
+            inPeak = std::max(inPeak, std::fabs(in64[i]));
+            outPeak = std::max(outPeak, std::fabs(doubles ? out64[i] : double(out32[i])));
+        }
+    }
+    if (ok && !(outPeak < 0.5 * inPeak))
+    {
+        std::fprintf(stderr, "CLAP: no compression over the threshold: peak %g in, %g out\n",
+                     inPeak, outPeak);
+        ok = false;
+    }
     plug.plugin()->stop_processing(plug.plugin());
     plug.plugin()->deactivate(plug.plugin());
     return ok;
@@ -176,12 +220,17 @@ bool driveLv2(const char* binary)
     std::vector<float> in(8192), out(8192);
     float controls[10] = {10, 10, 10, 0, 2, 0, 0, 0.01f, 0, 1};
     float enabled = 1.0f;
+    float freeWheeling = 0.0f;
+    float gainReduction = -1.0f; // the output port, written once per run
     d->connect_port(h, 0, in.data());
     d->connect_port(h, 1, out.data());
     for (std::uint32_t i = 0; i < 10; ++i)
         d->connect_port(h, 2 + i, &controls[i]);
     d->connect_port(h, 12, &enabled);
+    d->connect_port(h, 13, &freeWheeling);
+    d->connect_port(h, 14, &gainReduction);
     d->activate(h);
+    int reducedRuns = 0;
     double phase = 0.0;
     bool ok = true;
     for (int block = 0; block < kBlocks && ok; ++block)
@@ -200,8 +249,27 @@ bool driveLv2(const char* binary)
         if (block % 41 == 0)
             enabled = block % 3 == 0 ? 0.0f : 1.0f;
         lv2Run(d, h, n);
-        ok = finite(out.data(), n);
+        ok = finite(out.data(), n) && std::isfinite(gainReduction) && gainReduction >= 0.0f;
+        reducedRuns += n > 0 && gainReduction > 0.0f ? 1 : 0;
     }
+    // Runs well over the threshold: each one writes its reduction to the port.
+    controls[3] = -40.0f;
+    controls[4] = 5.0f;
+    enabled = 1.0f;
+    for (int run = 0; run < 40 && ok; ++run)
+    {
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+        {
+            phase += 0.031;
+            in[i] = float(0.8 * std::sin(phase));
+        }
+        lv2Run(d, h, kBlock);
+        ok = finite(out.data(), kBlock) && (run < 10 || gainReduction > 3.0f);
+    }
+    enabled = 0.0f;
+    lv2Run(d, h, kBlock);
+    ok = ok && gainReduction == 0.0f;
+    std::printf("LV2: %d of %d random runs reported a reduction\n", reducedRuns, kBlocks);
     d->deactivate(h);
     d->cleanup(h);
     return ok;

@@ -5,8 +5,10 @@
 // editor is embedded in, and pointer events sent to the editor's window.
 #include "tests/platform/x11/X11TestServer.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -47,6 +49,14 @@ public:
                 XFree(list);
         }
         return result;
+    }
+
+    // The window's size as the server has it.
+    std::pair<int, int> sizeOf(Window w)
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(display, w, &a);
+        return {a.width, a.height};
     }
 
     bool isMapped(Window w)
@@ -93,11 +103,12 @@ public:
         XSync(display, False);
     }
 
-    // A drag up by `pixels` on the knob of parameter index (the editor's layout).
-    void dragKnob(Window to, int index, int pixels)
+    // A drag up by `pixels` on the knob of parameter index (the editor's layout), on an editor
+    // drawn at display scale `scale` (positions and pixels in the window's pixels).
+    void dragKnob(Window to, int index, int pixels, double scale = 1.0)
     {
-        const int x = 27 + 103 * index + 39;
-        const int y = 79;
+        const int x = static_cast<int>(std::lround((27 + 103 * index + 39) * scale));
+        const int y = static_cast<int>(std::lround(79 * scale));
         button(to, ButtonPress, x, y, 0);
         for (int step = 1; step <= 3; ++step)
             motion(to, x, y - pixels * step / 3);

@@ -214,6 +214,72 @@ TEST_F(GainReductionMeterTest, TheMeterMovesWithTheAudioAndRedrawsOnlyWhenItMove
                 1e-4);
 }
 
+// A reading nobody took for a while holds blocks long gone: the first one of a meter, and one
+// after a pause in the ticks (a window closed, a host that stopped driving it), are dropped.
+TEST_F(GainReductionMeterTest, AReadingTakenAfterAPauseIsDroppedAndTheNextTickShowsTheBlocksSince)
+{
+    const double twelveDb = std::pow(10.0, -12.0 / 20.0);
+    plug->gainReduction().publishBlock(twelveDb); // before the meter ever ticked
+    tick(0.0);
+    EXPECT_EQ(meter->ballistics().levelDb(), 0.0) << "the first reading is dropped";
+    plug->gainReduction().publishBlock(twelveDb);
+    tick(0.03);
+    EXPECT_NEAR(meter->ballistics().levelDb(), 12.0, 1e-6);
+
+    // The window is closed for a minute while blocks go on, then shown again.
+    plug->gainReduction().publishBlock(std::pow(10.0, -20.0 / 20.0));
+    tick(60.0);
+    EXPECT_EQ(meter->ballistics().levelDb(), 0.0);
+    EXPECT_EQ(meter->ballistics().peakDb(), 0.0) << "no peak mark of a minute ago";
+    plug->gainReduction().publishBlock(twelveDb);
+    tick(0.03);
+    EXPECT_NEAR(meter->ballistics().levelDb(), 12.0, 1e-6) << "the blocks since show";
+    // Half a second between ticks is still a running meter.
+    plug->gainReduction().publishBlock(std::pow(10.0, -18.0 / 20.0));
+    tick(IGainReductionMeter::kStaleAfterSeconds);
+    EXPECT_NEAR(meter->ballistics().levelDb(), 18.0, 1e-6);
+}
+
+// Blocks go on but bypassed (through the session, as every format's process runs them): the
+// meter falls from what it showed to its empty picture.
+TEST_F(GainReductionMeterTest, UnderBypassTheMeterFallsToItsEmptyPictureWhileBlocksGoOn)
+{
+    tick(0.0);
+    const RgbaImage empty = meterArea();
+    plug->restorePreset(0);
+    plug->getParam(OrvoVedidizOredevodur::kThreshold)->setClamped(-30.0);
+    plug->parameterChanged(OrvoVedidizOredevodur::kThreshold);
+    plug->waitForSettledState();
+    ASSERT_EQ(plug->setUp(44100.0, 512),
+              PluginSession::SetUpResult::Done);
+    const std::vector<double> in = loudSignal(512 * 60);
+    std::vector<double> out(512);
+    auto blocks = [&](int count, int& next)
+    {
+        for (int b = 0; b < count; ++b, ++next)
+        {
+            const double* inputs[] = {in.data() + 512 * (next % 60)};
+            double* outputs[] = {out.data()};
+            {
+                PluginSession::BlockScope scope(*plug);
+                plug->processChannels<double>(inputs, outputs, 512);
+            }
+            tick(512.0 / 44100.0);
+        }
+    };
+    int next = 0;
+    blocks(30, next);
+    EXPECT_GT(meter->ballistics().levelDb(), 3.0);
+    EXPECT_FALSE(meterArea() == empty) << "the meter shows the reduction";
+
+    plug->setBypassed(true);
+    blocks(60, next); // 0.7 s: the bar is down, the peak mark still holds
+    EXPECT_EQ(meter->ballistics().levelDb(), 0.0);
+    blocks(60, next);
+    EXPECT_EQ(meter->ballistics().peakDb(), 0.0);
+    EXPECT_TRUE(meterArea() == empty);
+}
+
 } // namespace EditorMeter
 
 } // namespace

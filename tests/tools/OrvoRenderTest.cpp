@@ -1,6 +1,7 @@
 // orvo-render run as a user runs it: on generated files, compared with the
 // plugin object driven directly, and on the inputs that must be refused.
 
+#include "EditorPictures.h"
 #include "RenderRun.h"
 #include "ScratchFolder.h"
 
@@ -682,9 +683,18 @@ TEST(RenderPictures, EditorCurveAndStateNeedNoAudio)
             EXPECT_GT(curve.width(), 600);
             EXPECT_GT(curve.height(), 300);
         }
+        else if (std::string(row.file) == "editor.png")
+        {
+            // The same settings as with audio: the same picture, but for the meter, which
+            // shows the end of the render there (EditorMeterRenderTest).
+            const IRect meter = meterRect();
+            const RgbaImage alonePicture = readPngFile(alone.file(row.file));
+            const RgbaImage withAudioPicture = readPngFile(withAudio.file(row.file));
+            EXPECT_EQ(differingPixels(alonePicture, withAudioPicture, meter, false), 0);
+        }
         else
         {
-            // The same settings as with audio: the same picture, the same state.
+            // The same settings as with audio: the same state.
             EXPECT_TRUE(readText(alone.file(row.file)) == readText(withAudio.file(row.file)))
                 << row.option;
         }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Orvo::Render
 {
@@ -121,6 +122,34 @@ long long AudioReader::read(double* interleaved, long long count)
     return done;
 }
 
+long long FrameSource::skip(long long count)
+{
+    std::vector<double> scratch(std::size_t(4096) * std::size_t(std::max(channels, 1)));
+    long long done = 0;
+    while (done < count)
+    {
+        const long long got = read(scratch.data(), std::min<long long>(4096, count - done));
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+long long AudioReader::skip(long long count)
+{
+    if (count <= 0)
+        return 0;
+    const sf_count_t before = sf_seek(file_->handle.get(), 0, SEEK_CUR);
+    if (before >= 0)
+    {
+        const sf_count_t target = std::min<sf_count_t>(before + count, frames);
+        if (sf_seek(file_->handle.get(), target, SEEK_SET) == target)
+            return target - before;
+    }
+    return FrameSource::skip(count);
+}
+
 MemorySource::MemorySource(const AudioData& data, std::string sourceName) : data_(data)
 {
     name = std::move(sourceName);
@@ -137,6 +166,13 @@ long long MemorySource::read(double* interleaved, long long count)
     for (long long f = 0; f < n; ++f)
         for (int c = 0; c < channels; ++c)
             interleaved[f * channels + c] = data_.channels[size_t(c)][size_t(position_ + f)];
+    position_ += n;
+    return n;
+}
+
+long long MemorySource::skip(long long count)
+{
+    const long long n = std::max(0LL, std::min(count, frames - position_));
     position_ += n;
     return n;
 }

@@ -17,6 +17,9 @@ public:
     // Up to `frames` frames into `interleaved` (frames * channels values);
     // fewer only at the end, 0 once everything was read. Throws RenderError.
     virtual long long read(double* interleaved, long long frames) = 0;
+    // Passes over up to `frames` frames without handing them out; how many it passed (fewer
+    // only at the end). By default they are read and dropped. Throws RenderError.
+    virtual long long skip(long long frames);
 
     std::string name; // for messages
     int sampleRate = 0;
@@ -36,6 +39,8 @@ public:
     explicit AudioReader(const std::string& path);
     ~AudioReader() override;
     long long read(double* interleaved, long long frames) override;
+    // A seek where the file allows it.
+    long long skip(long long frames) override;
 
 private:
     struct File;
@@ -48,6 +53,7 @@ class MemorySource : public FrameSource
 public:
     explicit MemorySource(const AudioData& data, std::string sourceName);
     long long read(double* interleaved, long long frames) override;
+    long long skip(long long frames) override;
 
 private:
     const AudioData& data_;

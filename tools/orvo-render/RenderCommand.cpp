@@ -4,6 +4,7 @@
 #include "AudioFile.h"
 #include "ChannelProcessor.h"
 #include "DemoSignal.h"
+#include "EditorMeterReplay.h"
 #include "PluginHost.h"
 #include "PluginSettings.h"
 #include "ProgressBoard.h"
@@ -112,7 +113,10 @@ std::string settingsLine(ChannelProcessor& processor)
     return line;
 }
 
-void writeEditorPicture(const std::string& path, ChannelProcessor& configured, double scale)
+// The editor with the configured settings; after a render, its meter as it stood at the end
+// of the last input rendered (tail: that input, null without audio).
+void writeEditorPicture(const std::string& path, ChannelProcessor& configured, double scale,
+                        FrameSource* tail, const RenderOptions& options)
 {
     std::unique_ptr<OrvoVedidizOredevodur> plug(makePlug(IPlugInstanceInfo{}));
     if (!plug)
@@ -120,7 +124,15 @@ void writeEditorPicture(const std::string& path, ChannelProcessor& configured, d
     // The same plain values the rendering instance holds.
     for (int i = 0; i < plug->numParams(); ++i)
         if (IParam* p = plug->getParam(i))
+        {
             p->set(configured.plainValue(Vst::ParamID(i)));
+            plug->parameterChanged(i);
+        }
+    plug->setBypassed(
+        configured.instance().controller()->getParamNormalized(OrvoVedidizOredevodur::kBypassParamId) >
+        0.5);
+    if (tail != nullptr)
+        EditorMeterReplay::run(*plug, *tail, options.blockSize, options.precision);
     plug->redrawParamControls();
     AtomicFile file(path);
     renderEditorPng(*plug, file.temporaryPath(), scale);
@@ -442,7 +454,17 @@ int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
         if (options.curveFile)
             writeCurve(*options.curveFile, host, settings, rate, configured);
         if (options.editorFile)
-            writeEditorPicture(*options.editorFile, configured, options.editorScale);
+        {
+            // The last input rendered, read again for the meter's end.
+            std::unique_ptr<FrameSource> tail;
+            for (auto job = jobs.rbegin(); job != jobs.rend() && !tail; ++job)
+                if (!job->error)
+                    tail = job->memory ? std::unique_ptr<FrameSource>(
+                                             std::make_unique<MemorySource>(*job->memory, job->input))
+                                       : std::make_unique<AudioReader>(job->input);
+            writeEditorPicture(*options.editorFile, configured, options.editorScale, tail.get(),
+                               options);
+        }
     }
 
     if (!options.quiet)

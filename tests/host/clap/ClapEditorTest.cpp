@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // Last: the X headers' macros clash with names above.
 #include "../X11HostWindow.h"
@@ -184,6 +187,124 @@ TEST_F(ClapEditorTest, WithoutTheHostsLoopTheWindowStillShows)
     const std::vector<Window> children = x->children();
     ASSERT_EQ(children.size(), 1u);
     EXPECT_TRUE(x->isMapped(children[0]));
+}
+
+// Power's plain value after its text knob (99 pixels high) is dragged up by `pixels` from
+// preset 0's 10 ms: range 0 to 100, shape 2.
+double powerAfterDrag(int pixels)
+{
+    const double start = std::sqrt(10.0 / 100.0);
+    const double position = start + pixels / 99.0 / 4.0;
+    return 100.0 * position * position;
+}
+
+// set_scale(2) in the host's order (create, set_scale, get_size, set_parent, show): the size
+// it reports, the window it makes and a drag at a knob's scaled position.
+TEST_F(ClapEditorTest, AtScaleTwoTheSizeTheWindowAndTheKnobsAreScaled)
+{
+    const clap_plugin_t* p = plug->plugin();
+    ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE(gui->set_scale(p, 2.0));
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(p, &w, &h));
+    EXPECT_EQ(w, 2110u);
+    EXPECT_EQ(h, 310u);
+    std::uint32_t adjustedW = 1000, adjustedH = 100;
+    EXPECT_TRUE(gui->adjust_size(p, &adjustedW, &adjustedH));
+    EXPECT_EQ(adjustedW, 2110u);
+    EXPECT_EQ(adjustedH, 310u);
+    EXPECT_TRUE(gui->set_size(p, 2110, 310));
+    EXPECT_FALSE(gui->set_size(p, 1055, 155));
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = x->parent;
+    ASSERT_TRUE(gui->set_parent(p, &window));
+    ASSERT_TRUE(gui->show(p));
+    pump();
+    const std::vector<Window> children = x->children();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(x->sizeOf(children[0]), std::make_pair(2110, 310));
+    EXPECT_TRUE(host.resizeRequests.empty()) << "the host read the size before the window";
+
+    x->dragKnob(children[0], 0, 2 * 30, 2.0); // Power, 30 layout pixels
+    pump();
+    EXPECT_NEAR(plug->value(0), powerAfterDrag(30), 1e-9);
+}
+
+// The scale changed while the editor is open: the window takes the new size and the host is
+// asked for it (request_resize), each time the size changes.
+TEST_F(ClapEditorTest, AScaleChangedWhileOpenResizesTheWindowAndAsksTheHost)
+{
+    ASSERT_TRUE(open());
+    pump();
+    const std::vector<Window> children = x->children();
+    ASSERT_EQ(children.size(), 1u);
+    const clap_plugin_t* p = plug->plugin();
+    using Sizes = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_TRUE(gui->set_scale(p, 2.0));
+    EXPECT_TRUE(gui->set_scale(p, 2.0));
+    EXPECT_EQ(host.resizeRequests, (Sizes{{2110, 310}})) << "the same scale asks nothing";
+    pump();
+    EXPECT_EQ(x->sizeOf(children[0]), std::make_pair(2110, 310));
+    EXPECT_TRUE(gui->set_scale(p, 1.5));
+    pump();
+    EXPECT_EQ(host.resizeRequests, (Sizes{{2110, 310}, {1583, 233}}));
+    EXPECT_EQ(x->sizeOf(children[0]), std::make_pair(1583, 233));
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(p, &w, &h));
+    EXPECT_EQ(w, 1583u);
+    EXPECT_EQ(h, 233u);
+    x->dragKnob(children[0], 0, 45, 1.5); // 30 layout pixels
+    pump();
+    EXPECT_NEAR(plug->value(0), powerAfterDrag(30), 1e-9);
+
+    // A new GUI starts at 1 again, until the host gives its scale.
+    gui->destroy(p);
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(gui->get_size(p, &w, &h));
+    EXPECT_EQ(w, 1055u);
+    EXPECT_EQ(h, 155u);
+}
+
+TEST_F(ClapEditorTest, SetScaleIsRefusedBeforeCreateAndForFactorsThatAreNoScale)
+{
+    const clap_plugin_t* p = plug->plugin();
+    EXPECT_FALSE(gui->set_scale(p, 2.0)) << "before create";
+    ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_X11, false));
+    for (double bad : {0.0, -1.0, std::nan(""), HUGE_VAL})
+        EXPECT_FALSE(gui->set_scale(p, bad)) << bad;
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(p, &w, &h));
+    EXPECT_EQ(w, 1055u);
+    EXPECT_EQ(h, 155u);
+    EXPECT_TRUE(gui->set_scale(p, 5.0)) << "taken, within the editor's limit of 3";
+    ASSERT_TRUE(gui->get_size(p, &w, &h));
+    EXPECT_EQ(w, 3165u);
+    EXPECT_EQ(h, 465u);
+}
+
+// Qtractor logs "could not get the resize hints" when they are refused: they are given, and
+// say the user cannot drag the size, at the layout's aspect ratio.
+TEST_F(ClapEditorTest, TheResizeHintsAreAFixedSizeAtTheLayoutsAspectRatio)
+{
+    const clap_plugin_t* p = plug->plugin();
+    ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_X11, false));
+    for (double scale : {1.0, 2.0})
+    {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(gui->set_scale(p, scale));
+        clap_gui_resize_hints_t hints{};
+        hints.can_resize_horizontally = true;
+        hints.can_resize_vertically = true;
+        ASSERT_TRUE(gui->get_resize_hints(p, &hints));
+        EXPECT_FALSE(hints.can_resize_horizontally);
+        EXPECT_FALSE(hints.can_resize_vertically);
+        EXPECT_TRUE(hints.preserve_aspect_ratio);
+        EXPECT_EQ(hints.aspect_ratio_width, 1055u);
+        EXPECT_EQ(hints.aspect_ratio_height, 155u);
+        EXPECT_FALSE(gui->can_resize(p));
+    }
+    EXPECT_FALSE(gui->get_resize_hints(p, nullptr));
 }
 
 } // namespace

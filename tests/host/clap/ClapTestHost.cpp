@@ -105,6 +105,7 @@ TestHost::TestHost()
     params_ = {&rescan, &clear, &requestFlush};
     timerSupport_ = {&registerTimer, &unregisterTimer};
     fdSupport_ = {&registerFd, &modifyFd, &unregisterFd};
+    gui_ = {&noop, &requestResize, &requestShowOrHide, &requestShowOrHide, &closed};
 }
 
 const TestHost& TestHost::self(const clap_host_t* host)
@@ -126,7 +127,16 @@ const void* TestHost::getExtension(const clap_host_t* host, const char* id)
         return &h.timerSupport_;
     if (h.offerGuiSupport && std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
         return &h.fdSupport_;
+    if (h.offerGuiSupport && std::strcmp(id, CLAP_EXT_GUI) == 0)
+        return &h.gui_;
     return nullptr;
+}
+
+bool TestHost::requestResize(const clap_host_t* host, std::uint32_t width, std::uint32_t height)
+{
+    TestHost& h = mut(host);
+    h.resizeRequests.emplace_back(width, height);
+    return !h.refusesResize;
 }
 
 void TestHost::rescan(const clap_host_t* host, clap_param_rescan_flags)

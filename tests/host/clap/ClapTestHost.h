@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clap/AudioPorts.h"
@@ -88,6 +89,9 @@ public:
     std::vector<clap_id> timers; // registered, not yet unregistered
     std::vector<int> fds;        // registered, not yet unregistered
     bool offerGuiSupport = true; // timer-support and posix-fd-support
+    // The host's gui extension: every request_resize, granted unless refused.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> resizeRequests;
+    bool refusesResize = false;
 
 private:
     static const TestHost& self(const clap_host_t* host);
@@ -105,11 +109,16 @@ private:
         return true;
     }
     static bool ORVO_CLAP_ABI unregisterFd(const clap_host_t* host, int fd);
+    static bool ORVO_CLAP_ABI requestResize(const clap_host_t* host, std::uint32_t width,
+                                            std::uint32_t height);
+    static bool ORVO_CLAP_ABI requestShowOrHide(const clap_host_t*) { return false; }
+    static void ORVO_CLAP_ABI closed(const clap_host_t*, bool) {}
 
     clap_host_t host_{};
     clap_host_params_t params_{};
     clap_host_timer_support_t timerSupport_{};
     clap_host_posix_fd_support_t fdSupport_{};
+    clap_host_gui_t gui_{};
     clap_id nextTimer_ = 7;
 };
 

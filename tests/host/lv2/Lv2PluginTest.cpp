@@ -45,9 +45,10 @@ namespace
 using HostTest::AllocationCounter;
 
 constexpr const char* kUri = "https://orvo-audio.example/plugins/OrvoVedidizOredevodur";
-constexpr std::uint32_t kNumPorts = 14;
+constexpr std::uint32_t kNumPorts = 15;
 constexpr std::uint32_t kEnabledPort = 12;
 constexpr std::uint32_t kFreeWheelingPort = 13;
+constexpr std::uint32_t kGainReductionPort = 14; // after every input, for saved sessions
 
 // The bundle alone in a folder of its own, as LV2_PATH for lilv's tools;
 // removed when the test program ends.
@@ -212,6 +213,14 @@ TEST(Lv2InfoTest, ListsThePluginItsPortsAndBothPresets)
         EXPECT_NE(info.find(std::string("Symbol:      ") + symbol + "\n"), std::string::npos)
             << symbol;
     EXPECT_NE(info.find("http://lv2plug.in/ns/lv2core#enabled"), std::string::npos);
+    // The meter output, last, after every input.
+    const std::size_t meter = info.find("Port 14:");
+    ASSERT_NE(meter, std::string::npos) << info;
+    const std::string port = info.substr(meter, info.find("\n\n", meter) - meter);
+    EXPECT_NE(port.find("lv2core#OutputPort"), std::string::npos) << port;
+    EXPECT_NE(port.find("lv2core#ControlPort"), std::string::npos) << port;
+    EXPECT_NE(port.find("Symbol:      gain_reduction\n"), std::string::npos) << port;
+    EXPECT_EQ(info.find("Port 15:"), std::string::npos);
 }
 
 // ---- the binary through lv2_descriptor -------------------------------------------
@@ -272,6 +281,7 @@ protected:
             descriptor->connect_port(instance, 2 + i, &controls[i]);
         descriptor->connect_port(instance, kEnabledPort, &enabled);
         descriptor->connect_port(instance, kFreeWheelingPort, &freeWheeling);
+        descriptor->connect_port(instance, kGainReductionPort, &gainReduction);
         descriptor->connect_port(instance, kNumPorts, &enabled); // no such port: ignored
     }
     void TearDown() override
@@ -333,6 +343,7 @@ protected:
     std::vector<float> controls;
     float enabled = 1.0f;
     float freeWheeling = 0.0f;
+    float gainReduction = -1.0f;
     std::vector<float> in, out;
     std::vector<std::uint8_t> saved;
     std::vector<std::uint8_t> restoreBytes;
@@ -533,6 +544,43 @@ TEST_F(Lv2Binary, ControlPortsRunTheirValuesAndRunAllocatesNothing)
     descriptor->run(instance, 4096);
     EXPECT_EQ(in, std::vector<float>(4096, 0.25f));
     EXPECT_EQ(HostTest::StateChunk::decode(save()).bypass, 1);
+}
+
+// The gain_reduction output: once per run, the largest reduction of the run's blocks (dB of
+// the gain computer's output, make-up excluded), computed here from the input and the output
+// (all wet, no make-up: the output is the gain times the input); 0 when bypassed; a run of no
+// samples leaves it.
+TEST_F(Lv2Binary, TheGainReductionOutputIsTheLargestReductionOfTheRun)
+{
+    controls[3] = -30.0f; // threshold
+    controls[4] = 4.0f;   // slope
+    controls[1] = 1.0f;   // attack
+    descriptor->activate(instance);
+    const std::vector<float> signal = testSignal(4096 * 6);
+    for (int r = 0; r < 6; ++r)
+    {
+        SCOPED_TRACE(r);
+        const std::uint32_t frames = r % 2 == 0 ? 4096 : 1000 + 500 * r;
+        std::copy_n(signal.begin() + 4096 * r, frames, in.begin());
+        descriptor->run(instance, frames);
+        double lowest = 1.0;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            if (std::fabs(in[i]) > 1e-3f)
+                lowest = std::min(lowest, double(out[i]) / double(in[i]));
+        const double expected = lowest < 1.0 ? -20.0 * std::log10(lowest) : 0.0;
+        if (r >= 2)
+        {
+            EXPECT_GT(expected, 3.0) << "the run is compressed";
+        }
+        // The run's gains in floats: within what rounding the output to floats leaves.
+        EXPECT_NEAR(gainReduction, expected, 2e-3);
+    }
+    const float last = gainReduction;
+    descriptor->run(instance, 0);
+    EXPECT_EQ(gainReduction, last) << "no samples, no news";
+    enabled = 0.0f;
+    descriptor->run(instance, 256);
+    EXPECT_EQ(gainReduction, 0.0f) << "bypassed";
 }
 
 // ---- offline renders through every format ---------------------------------------

@@ -2,13 +2,21 @@
 // lv2ui_descriptor alone: it embeds into the host's window given by ui:parent,
 // runs on the host's idle calls, follows port events and writes the ports
 // its knobs move through the host's write function.
+#include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 // Last: the X headers' macros clash with names above.
@@ -71,6 +79,60 @@ protected:
         return descriptor->instantiate(descriptor, kUri, ORVO_LV2_BUNDLE, &writeThunk, this,
                                        &widget, withParent ? withAll : without);
     }
+    // With the host's options holding ui:scaleFactor (of atom:Float, or of another type),
+    // and urid:map unless told not to.
+    LV2UI_Handle openScaled(float factor, bool withMap = true, const char* type = LV2_ATOM__Float)
+    {
+        scaleOption[0] = {LV2_OPTIONS_INSTANCE, 0, map(LV2_UI__scaleFactor), sizeof factor,
+                          map(type), &optionValue};
+        scaleOption[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+        optionValue = factor;
+        LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(x->parent)};
+        LV2_Feature resizeFeature{LV2_UI__resize, &resize};
+        LV2_Feature optionsFeature{LV2_OPTIONS__options, scaleOption};
+        LV2_Feature mapFeature{LV2_URID__map, &uridMap};
+        const LV2_Feature* features[] = {&parentFeature, &resizeFeature, &optionsFeature,
+                                         withMap ? &mapFeature : nullptr, nullptr};
+        return descriptor->instantiate(descriptor, kUri, ORVO_LV2_BUNDLE, &writeThunk, this,
+                                       &widget, features);
+    }
+    LV2_URID map(const char* uri)
+    {
+        return uris.emplace(uri, LV2_URID(uris.size() + 1)).first->second;
+    }
+    static LV2_URID mapThunk(LV2_URID_Map_Handle handle, const char* uri)
+    {
+        return static_cast<Lv2UiTest*>(handle)->map(uri);
+    }
+    // The idle calls of a host for a while, about every 20 ms.
+    void idleFor(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            pump(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    // The red of the editor's pixel at (px, py) of its window, as the server shows it.
+    int redAt(int px, int py)
+    {
+        XSync(x->display, False);
+        XImage* image = XGetImage(x->display, reinterpret_cast<Window>(widget), px, py, 1, 1,
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return -1;
+        const unsigned long p = XGetPixel(image, 0, 0);
+        unsigned long mask = image->red_mask;
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        XDestroyImage(image);
+        return int((p & image->red_mask) >> shift);
+    }
     void pump(int rounds = 5)
     {
         for (int i = 0; i < rounds; ++i)
@@ -108,6 +170,10 @@ protected:
     std::vector<Write> writes;
     int width = 0;
     int height = 0;
+    std::map<std::string, LV2_URID> uris;
+    LV2_URID_Map uridMap{this, &mapThunk};
+    LV2_Options_Option scaleOption[2]{};
+    float optionValue = 1.0f;
 };
 
 TEST_F(Lv2UiTest, OpensInTheHostsWindowAndRunsOnIdle)
@@ -151,6 +217,120 @@ TEST_F(Lv2UiTest, KnobsFollowPortEventsAndWriteTheirPorts)
         EXPECT_EQ(w.port, 2u);
     EXPECT_GT(writes.back().value, 50.0f) << "the drag went on from the host's value";
     EXPECT_LE(writes.back().value, 100.0f);
+}
+
+// ui:scaleFactor 2 among the host's options: the host hears twice the size, the window has it,
+// and a drag at a knob's scaled position writes that knob's port.
+TEST_F(Lv2UiTest, AtScaleFactorTwoTheUiOpensTwiceAsLargeAndADragOnAScaledKnobWritesItsPort)
+{
+    ui = openScaled(2.0f);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(width, 2110);
+    EXPECT_EQ(height, 310);
+    pump();
+    const Window editor = reinterpret_cast<Window>(widget);
+    EXPECT_EQ(x->sizeOf(editor), std::make_pair(2110, 310));
+    // Threshold, at 0 dB (the top of -40 to 0), dragged down a third of its 99 pixels: a
+    // twelfth of its range.
+    x->dragKnob(editor, 3, -2 * 33, 2.0);
+    pump();
+    ASSERT_FALSE(writes.empty());
+    for (const Write& w : writes)
+        EXPECT_EQ(w.port, 5u) << "the Threshold port only";
+    EXPECT_NEAR(writes.back().value, -40.0f * 33.0f / 99.0f / 4.0f, 1e-3f);
+}
+
+struct ScaleOptionCase
+{
+    const char* name;
+    bool withMap;
+    const char* type;
+    int expectedWidth;
+};
+
+class Lv2UiScaleOptionTest : public Lv2UiTest, public ::testing::WithParamInterface<ScaleOptionCase>
+{
+};
+
+// The option is read only with urid:map to name it, and only as the float it is defined as.
+TEST_P(Lv2UiScaleOptionTest, OnlyAFloatScaleFactorNamedThroughTheMapIsTaken)
+{
+    ui = openScaled(1.5f, GetParam().withMap, GetParam().type);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(width, GetParam().expectedWidth);
+    pump();
+    EXPECT_EQ(x->sizeOf(reinterpret_cast<Window>(widget)).first, GetParam().expectedWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Lv2UiScaleOptionTest,
+    ::testing::Values(ScaleOptionCase{"AFloat", true, LV2_ATOM__Float, 1583},
+                      ScaleOptionCase{"WithoutTheMap", false, LV2_ATOM__Float, 1055},
+                      ScaleOptionCase{"ADouble", true, LV2_ATOM__Double, 1055}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A host that changes the factor while the UI is open (opts:interface): the window takes the
+// new size and the host hears it; what is no factor is refused.
+TEST_F(Lv2UiTest, AScaleFactorChangedWhileOpenResizesTheUi)
+{
+    ui = openScaled(2.0f);
+    ASSERT_NE(ui, nullptr);
+    pump();
+    const auto* options =
+        static_cast<const LV2_Options_Interface*>(descriptor->extension_data(LV2_OPTIONS__interface));
+    ASSERT_NE(options, nullptr);
+    float factor = 1.5f;
+    LV2_Options_Option set[2] = {
+        {LV2_OPTIONS_INSTANCE, 0, map(LV2_UI__scaleFactor), sizeof factor, map(LV2_ATOM__Float),
+         &factor},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    EXPECT_EQ(options->set(ui, set), uint32_t(LV2_OPTIONS_SUCCESS));
+    pump();
+    EXPECT_EQ(width, 1583);
+    EXPECT_EQ(height, 233);
+    const Window editor = reinterpret_cast<Window>(widget);
+    EXPECT_EQ(x->sizeOf(editor), std::make_pair(1583, 233));
+
+    LV2_Options_Option get[2] = {{LV2_OPTIONS_INSTANCE, 0, map(LV2_UI__scaleFactor), 0, 0, nullptr},
+                                 {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    ASSERT_EQ(options->get(ui, get), uint32_t(LV2_OPTIONS_SUCCESS));
+    ASSERT_EQ(get[0].type, map(LV2_ATOM__Float));
+    ASSERT_NE(get[0].value, nullptr);
+    EXPECT_EQ(*static_cast<const float*>(get[0].value), 1.5f);
+
+    factor = 0.0f;
+    EXPECT_EQ(options->set(ui, set), uint32_t(LV2_OPTIONS_ERR_BAD_VALUE));
+    set[0].key = map("urn:orvo:no-such-option");
+    EXPECT_EQ(options->set(ui, set), uint32_t(LV2_OPTIONS_ERR_BAD_KEY));
+    pump();
+    EXPECT_EQ(x->sizeOf(editor), std::make_pair(1583, 233)) << "nothing refused changes it";
+}
+
+// The meter shows the plugin's gain_reduction output as the host passes it on, also when the
+// host sends it only when it changes, and falls back when it goes to 0.
+TEST_F(Lv2UiTest, TheMeterFollowsTheGainReductionOutput)
+{
+    ui = open();
+    ASSERT_NE(ui, nullptr);
+    idleFor(60);
+    // The track runs from 0 dB at x 600 to -24 dB at x 1030, y 7 to 15; a point at -3 dB.
+    const int meterX = 600 + 430 / 8 - 4, meterY = 11;
+    const int empty = redAt(meterX, meterY);
+    const float twelve = 12.0f;
+    descriptor->port_event(ui, 14, sizeof twelve, 0, &twelve); // once, then no news
+    idleFor(400);
+    const int shown = redAt(meterX, meterY);
+    EXPECT_GT(shown, 200) << "the knobs' orange";
+    EXPECT_NE(shown, empty);
+    const float none = 0.0f;
+    descriptor->port_event(ui, 14, sizeof none, 0, &none);
+    idleFor(400); // the bar falls 24 dB in 300 ms
+    EXPECT_EQ(redAt(meterX, meterY), empty);
+    const float notAFloat = 12.0f;
+    descriptor->port_event(ui, 14, sizeof notAFloat, 1, &notAFloat); // ignored
+    idleFor(100);
+    EXPECT_EQ(redAt(meterX, meterY), empty);
+    EXPECT_TRUE(writes.empty()) << "the meter writes no port";
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/EditorSnapshot.h"
@@ -588,6 +591,194 @@ TEST_F(Win32EditorViewTest, AHundredAttachRemoveCyclesLeaveNoWindowsOrGdiObjects
     EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
     EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), userBefore);
     EXPECT_TRUE(childrenOf(parent).empty());
+}
+
+// The host's side of a view as a Windows host answers resizeView: it grows its window for the
+// size, calls the view's onSize within the call, and keeps every size asked for.
+class ResizingFrame : public IPlugFrame
+{
+public:
+    explicit ResizingFrame(HWND hostWindow) : hostWindow_(hostWindow) {}
+    tresult ORVO_VST_CALL queryInterface(const char* iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
+        if (!sameTuid(iid, FUnknown::iid) && !sameTuid(iid, IPlugFrame::iid))
+            return kNoInterface;
+        *obj = static_cast<IPlugFrame*>(this);
+        addRef();
+        return kResultOk;
+    }
+    uint32 ORVO_VST_CALL addRef() override { return ++references; }
+    uint32 ORVO_VST_CALL release() override { return --references; }
+    tresult ORVO_VST_CALL resizeView(IPlugView* view, ViewRect* newSize) override
+    {
+        if (view == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        requests.push_back(*newSize);
+        MoveWindow(hostWindow_, 0, 0, newSize->right + 40, newSize->bottom + 40, TRUE);
+        ViewRect granted = *newSize;
+        view->onSize(&granted);
+        return kResultOk;
+    }
+    std::vector<ViewRect> requests;
+    uint32 references = 1;
+
+private:
+    HWND hostWindow_;
+};
+
+class Win32ScaledViewTest : public Win32EditorViewTest
+{
+protected:
+    IPlugViewContentScaleSupport* scaleSupport()
+    {
+        void* obj = nullptr;
+        EXPECT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, &obj), kResultOk);
+        auto* support = static_cast<IPlugViewContentScaleSupport*>(obj);
+        if (support != nullptr)
+            support->release();
+        return support;
+    }
+    std::pair<LONG, LONG> clientSize()
+    {
+        RECT client{};
+        GetClientRect(editor, &client);
+        return {client.right - client.left, client.bottom - client.top};
+    }
+    // A drag down by `layoutPixels` on the Color knob at its position at `factor`.
+    double dragColor(int layoutPixels, double factor)
+    {
+        handler.clear();
+        const double start = normalized(Plug::kColor);
+        const int x = int(std::lround(knobCentreX(Plug::kColor) * factor));
+        const int y = int(std::lround(kKnobY * factor));
+        const int distance = int(std::lround(layoutPixels * factor));
+        send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+        for (int step = 1; step <= 4; ++step)
+            send(WM_MOUSEMOVE, MK_LBUTTON, x, y + distance * step / 4);
+        send(WM_LBUTTONUP, 0, x, y + distance);
+        for (const Call& c : handler.calls())
+            EXPECT_EQ(c.id, static_cast<ParamID>(Plug::kColor));
+        return normalized(Plug::kColor) - start;
+    }
+};
+
+// setContentScaleFactor(2) while attached: the host is asked for 2110 x 310, the window has it,
+// and a drag at the knob's scaled position moves that knob; a later factor resizes again.
+TEST_F(Win32ScaledViewTest, AtFactorTwoTheHostIsAskedForTwiceTheSizeAndADragOnAScaledKnobMovesIt)
+{
+    ResizingFrame hostFrame(parent);
+    ASSERT_EQ(view->setFrame(&hostFrame), kResultOk);
+    attach();
+    pump(20);
+    EXPECT_TRUE(hostFrame.requests.empty()) << "96 DPI under Wine: the host's size is right";
+    ASSERT_EQ(scaleSupport()->setContentScaleFactor(2.0f), kResultTrue);
+    ASSERT_EQ(hostFrame.requests.size(), 1u);
+    EXPECT_EQ(hostFrame.requests[0].right, 2110);
+    EXPECT_EQ(hostFrame.requests[0].bottom, 310);
+    EXPECT_EQ(clientSize(), std::make_pair(LONG(2110), LONG(310)));
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.right, 2110);
+    pump(40);
+    // 40 window pixels are 20 layout pixels of the 78 the knob is high.
+    EXPECT_NEAR(dragColor(20, 2.0), -20.0 / 78.0 / 4.0, 1e-9);
+
+    ASSERT_EQ(scaleSupport()->setContentScaleFactor(1.5f), kResultTrue);
+    ASSERT_EQ(hostFrame.requests.size(), 2u);
+    EXPECT_EQ(hostFrame.requests[1].right, 1583);
+    EXPECT_EQ(hostFrame.requests[1].bottom, 233);
+    EXPECT_EQ(clientSize(), std::make_pair(LONG(1583), LONG(233)));
+    EXPECT_NEAR(dragColor(20, 1.5), -20.0 / 78.0 / 4.0, 1e-9);
+    ASSERT_EQ(scaleSupport()->setContentScaleFactor(1.0f), kResultTrue);
+    EXPECT_TRUE(waitUntilShowsEditor()) << "back at 1: the window's first picture";
+    detach();
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+    EXPECT_EQ(hostFrame.references, 1u);
+}
+
+// The factor before setFrame and attached, as Windows hosts send it: the window opens at the
+// scaled size the host read from getSize, and nothing more is asked.
+TEST_F(Win32ScaledViewTest, AFactorSetBeforeAttachedOpensTheWindowAtItsSize)
+{
+    ASSERT_EQ(scaleSupport()->setContentScaleFactor(2.0f), kResultTrue);
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.right, 2110);
+    EXPECT_EQ(size.bottom, 310);
+    MoveWindow(parent, 0, 0, 2200, 400, TRUE);
+    ResizingFrame hostFrame(parent);
+    ASSERT_EQ(view->setFrame(&hostFrame), kResultOk);
+    attach();
+    EXPECT_EQ(clientSize(), std::make_pair(LONG(2110), LONG(310)));
+    EXPECT_TRUE(hostFrame.requests.empty());
+    pump(40);
+    EXPECT_NEAR(dragColor(20, 2.0), -20.0 / 78.0 / 4.0, 1e-9);
+    detach();
+    view->setFrame(nullptr);
+}
+
+// Without a factor from the host the view draws at the DPI scale of the window it is attached
+// to (GetDpiForWindow where the system has it).
+TEST_F(Win32ScaledViewTest, WithoutAFactorTheViewTakesTheDpiOfItsParent)
+{
+    const double dpiScale = Win32EditorWindow::dpiScaleOf(parent);
+    attach();
+    const LONG width = LONG(std::lround(kEditorWidth * std::clamp(dpiScale, 1.0, 3.0)));
+    EXPECT_EQ(clientSize().first, width);
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_EQ(size.right, width);
+    detach();
+}
+
+// The editor's window class: registered while a view exists (from its first window on), gone
+// after the last one, through many views; the module's exit call unregisters it when no window
+// uses it.
+TEST_F(Win32EditorViewTest, TheWindowClassIsRegisteredWhileAViewExistsAndGoneAfterTheLast)
+{
+    const HINSTANCE module = GetModuleHandleW(nullptr); // this code's module: the test program
+    auto registered = [&]
+    {
+        WNDCLASSEXW info{};
+        info.cbSize = sizeof info;
+        return GetClassInfoExW(module, Win32EditorWindow::className(), &info) != 0;
+    };
+    EXPECT_FALSE(registered()) << "no window was made yet";
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        attach();
+        EXPECT_TRUE(registered());
+        EXPECT_TRUE(Win32EditorWindow::classRegistered());
+        detach();
+        EXPECT_TRUE(registered()) << "the view still exists";
+        // A second view, attached and gone, leaves the class to the first.
+        IPlugView* second = controller()->createView("editor");
+        ASSERT_NE(second, nullptr);
+        ASSERT_EQ(second->attached(parent, "HWND"), kResultOk);
+        ASSERT_EQ(second->removed(), kResultOk);
+        EXPECT_EQ(second->release(), 0u);
+        EXPECT_TRUE(registered());
+        EXPECT_EQ(view->release(), 0u);
+        EXPECT_FALSE(registered()) << "gone with the last view";
+        EXPECT_FALSE(Win32EditorWindow::classRegistered());
+        view = controller()->createView("editor");
+        ASSERT_NE(view, nullptr);
+    }
+
+    // The exit call: not while a window of the class exists, then at once.
+    attach();
+    Win32EditorWindow::unregisterUnusedClass();
+    EXPECT_TRUE(registered());
+    detach();
+    Win32EditorWindow::unregisterUnusedClass();
+    EXPECT_FALSE(registered());
+    attach(); // the next window registers it again
+    EXPECT_TRUE(registered());
+    detach();
 }
 
 } // namespace

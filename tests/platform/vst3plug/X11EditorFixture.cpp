@@ -36,8 +36,8 @@ X11TestServer* X11EditorFixture::server(int depth)
 {
     std::unique_ptr<X11TestServer>& entry = servers()[depth];
     if (!entry && X11TestServer::available())
-        // Wide enough for the editor at display scale 2.
-        entry = std::make_unique<X11TestServer>(2400, 400, depth);
+        // Large enough for the editor at display scale 3 (3165 x 465) in a host's window.
+        entry = std::make_unique<X11TestServer>(3300, 520, depth);
     return entry.get();
 }
 
@@ -306,7 +306,7 @@ RgbaImage X11EditorFixture::capture(Window window)
     return picture;
 }
 
-RgbaImage X11EditorFixture::offscreen()
+RgbaImage X11EditorFixture::offscreen(double scale)
 {
     // Drawn by a twin holding the same state: drawing the attached editor
     // itself would take the redraw flags its window is waiting for.
@@ -318,7 +318,7 @@ RgbaImage X11EditorFixture::offscreen()
     IEditController* twinController = static_cast<ControllerStateForwarder*>(twin);
     EXPECT_EQ(twinComponent->initialize(nullptr), kResultOk);
     EXPECT_EQ(twinController->setState(&state), kResultOk);
-    RgbaImage picture = renderEditor(*twin);
+    RgbaImage picture = renderEditor(*twin, scale);
     twinComponent->terminate();
     twinComponent->release();
     return picture;

@@ -84,7 +84,7 @@ protected:
     // The editor's window as the server shows it (empty while it is not
     // viewable), and the editor drawn offscreen at the current parameter values.
     RgbaImage capture(Window window);
-    RgbaImage offscreen();
+    RgbaImage offscreen(double scale = 1.0);
     // Same red, green and blue everywhere (alpha is the server's business).
     static bool sameColours(const RgbaImage& a, const RgbaImage& b);
     // Waits until the window shows exactly what the editor renders offscreen.

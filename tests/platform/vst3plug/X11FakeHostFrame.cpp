@@ -23,8 +23,20 @@ tresult X11FakeHostFrame::queryInterface(const char* iid, void** obj)
     return kResultOk;
 }
 
-tresult X11FakeHostFrame::resizeView(IPlugView*, ViewRect*)
+tresult X11FakeHostFrame::resizeView(IPlugView* view, ViewRect* newSize)
 {
+    if (view == nullptr || newSize == nullptr)
+    {
+        ++faultyCalls_;
+        return kInvalidArgument;
+    }
+    resizeRequests_.push_back(*newSize);
+    if (refusesResize)
+        return kResultFalse;
+    if (makeRoom)
+        makeRoom(*newSize);
+    ViewRect granted = *newSize;
+    view->onSize(&granted);
     return kResultOk;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "platform/vst3/IPlugFrame.h"
@@ -34,6 +35,12 @@ public:
     bool offersRunLoop = true;
     bool refusesEventHandlers = false;
     bool refusesTimers = false;
+    // resizeView: refused (kResultFalse), or granted with the view's onSize within the call
+    // as the SDK's hosts answer, after makeRoom (the host's window grows) when given.
+    bool refusesResize = false;
+    std::function<void(const Vst::ViewRect&)> makeRoom;
+    // Every size asked for, in order.
+    const std::vector<Vst::ViewRect>& resizeRequests() const { return resizeRequests_; }
 
     const std::vector<EventHandlerEntry>& eventHandlers() const { return eventHandlers_; }
     const std::vector<TimerEntry>& timers() const { return timers_; }
@@ -70,6 +77,7 @@ private:
     std::atomic<Vst::uint32> references_{1};
     std::vector<EventHandlerEntry> eventHandlers_;
     std::vector<TimerEntry> timers_;
+    std::vector<Vst::ViewRect> resizeRequests_;
     int registrations_ = 0;
     int unregistrations_ = 0;
     int faultyCalls_ = 0;
