@@ -20,6 +20,7 @@ namespace
 {
 
 constexpr const char* kUri = "https://orvo-audio.example/plugins/OrvoVedidizOredevodur";
+constexpr const char* kStereoUri = "https://orvo-audio.example/plugins/OrvoVedidizOredevodurStereo";
 
 struct Write
 {
@@ -42,7 +43,12 @@ protected:
         ASSERT_NE(entry, nullptr);
         descriptor = entry(0);
         ASSERT_NE(descriptor, nullptr);
-        EXPECT_EQ(entry(1), nullptr);
+        // The stereo plugin's editor is the second; there is no third.
+        EXPECT_EQ(entry(2), nullptr);
+        stereoDescriptor = entry(1);
+        ASSERT_NE(stereoDescriptor, nullptr);
+        EXPECT_STREQ(stereoDescriptor->URI,
+                     "https://orvo-audio.example/plugins/OrvoVedidizOredevodurStereo#ui");
         EXPECT_STREQ(descriptor->URI,
                      "https://orvo-audio.example/plugins/OrvoVedidizOredevodur#ui");
         idle = static_cast<const LV2UI_Idle_Interface*>(
@@ -54,7 +60,7 @@ protected:
     void TearDown() override
     {
         if (ui != nullptr)
-            descriptor->cleanup(ui);
+            (uiIsStereo ? stereoDescriptor : descriptor)->cleanup(ui);
 #if !defined(ORVO_KEEP_MODULES_LOADED)
         if (library != nullptr)
             dlclose(library);
@@ -64,19 +70,31 @@ protected:
 
     LV2UI_Handle open(bool withParent = true)
     {
+        return openWith(descriptor, kUri, withParent);
+    }
+    // The stereo plugin's editor, for the stereo plugin.
+    LV2UI_Handle openStereo()
+    {
+        uiIsStereo = true;
+        return openWith(stereoDescriptor, kStereoUri, true);
+    }
+    LV2UI_Handle openWith(const LV2UI_Descriptor* which, const char* pluginUri, bool withParent)
+    {
         LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(x->parent)};
         LV2_Feature resizeFeature{LV2_UI__resize, &resize};
         const LV2_Feature* withAll[] = {&parentFeature, &resizeFeature, nullptr};
         const LV2_Feature* without[] = {&resizeFeature, nullptr};
-        return descriptor->instantiate(descriptor, kUri, ORVO_LV2_BUNDLE, &writeThunk, this,
-                                       &widget, withParent ? withAll : without);
+        return which->instantiate(which, pluginUri, ORVO_LV2_BUNDLE, &writeThunk, this, &widget,
+                                  withParent ? withAll : without);
     }
     void pump(int rounds = 5)
     {
+        const auto* idleOf = static_cast<const LV2UI_Idle_Interface*>(
+            (uiIsStereo ? stereoDescriptor : descriptor)->extension_data(LV2_UI__idleInterface));
         for (int i = 0; i < rounds; ++i)
         {
             XSync(x->display, False);
-            EXPECT_EQ(idle->idle(ui), 0);
+            EXPECT_EQ(idleOf->idle(ui), 0);
         }
     }
 
@@ -101,9 +119,11 @@ protected:
     std::unique_ptr<HostTest::X11HostWindow> x;
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
+    const LV2UI_Descriptor* stereoDescriptor = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
     LV2UI_Resize resize{};
     LV2UI_Handle ui = nullptr;
+    bool uiIsStereo = false;
     LV2UI_Widget widget = nullptr;
     std::vector<Write> writes;
     int width = 0;
@@ -151,6 +171,33 @@ TEST_F(Lv2UiTest, KnobsFollowPortEventsAndWriteTheirPorts)
         EXPECT_EQ(w.port, 2u);
     EXPECT_GT(writes.back().value, 50.0f) << "the drag went on from the host's value";
     EXPECT_LE(writes.back().value, 100.0f);
+}
+
+// The stereo plugin's editor: only for the stereo plugin, and its knobs write the stereo
+// plugin's control ports, which come after its two audio inputs and two outputs.
+TEST_F(Lv2UiTest, TheStereoEditorWritesTheStereoPluginsPorts)
+{
+    EXPECT_EQ(stereoDescriptor->instantiate(stereoDescriptor, kUri, ORVO_LV2_BUNDLE, &writeThunk,
+                                            this, &widget, nullptr),
+              nullptr)
+        << "not for the mono plugin";
+    ui = openStereo();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(width, 1055);
+    EXPECT_EQ(height, 155);
+    pump();
+    const Window editor = reinterpret_cast<Window>(widget);
+    const float power = 50.0f;
+    stereoDescriptor->port_event(ui, 4, sizeof power, 0, &power);
+    const float junk = 1.0f;
+    stereoDescriptor->port_event(ui, 2, sizeof junk, 0, &junk); // an audio port: ignored
+    pump();
+    x->dragKnob(editor, 0, 30);
+    pump();
+    ASSERT_FALSE(writes.empty());
+    for (const Write& w : writes)
+        EXPECT_EQ(w.port, 4u);
+    EXPECT_GT(writes.back().value, 50.0f) << "the drag went on from the host's value";
 }
 
 } // namespace
