@@ -22,6 +22,9 @@ public:
     // ORVO_BUNDLE, else ~/.vst3/OrvoVedidizOredevodur.vst3, else (when that is
     // not installed) the bundle of the build tree the program was built in.
     static std::string defaultBundle();
+    // Where the stereo plug-in's bundle is looked for: OrvoVedidizOredevodurStereo.vst3 in
+    // the folder of the (mono) bundle given.
+    static std::string stereoBundleBeside(const std::string& bundle);
 };
 
 } // namespace Orvo::Render
