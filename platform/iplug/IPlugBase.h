@@ -64,10 +64,9 @@ public:
     // One block straight from and to a host's float channels, for a plugin that can read and
     // write them without buffers of doubles in between; every channel of the host's layout is
     // given (those beyond it are null). The samples must be those processBlock gives for the
-    // same floats widened to
-    // doubles, with its outputs rounded to floats. False (the default) means the plugin does
-    // not take floats: the adapter converts and calls processBlock. audio thread, plugin lock
-    // held
+    // same floats widened to doubles, with its outputs rounded to floats. False (the default)
+    // means the plugin does not take floats: the adapter converts and calls processBlock.
+    // audio thread, plugin lock held
     virtual bool processFloatBlock(const float* const* inputs, float* const* outputs,
                                    int frameCount)
     {

@@ -105,12 +105,11 @@ public:
     // One block of frameCount samples from and to the host's channels: numInputChannels()
     // input and numOutputChannels() output pointers, any of them null where the host gave
     // none (a missing input reads silence, a missing output is not written); only the active
-    // channels are read or written. Bypassed, each
-    // output gets its input of the same index as it is, sample for sample (the others
-    // silence) and the plugin computes nothing; else the plugin's processFloatBlock takes
-    // the host's floats as they are when every active channel is there, or processBlock runs on
-    // doubles (the host's own, or the scratch buffers' with floats widened and rounded
-    // back). A block of 0 samples still reaches processBlock, on the scratch buffers. Blocks
+    // channels are read or written. Bypassed, each output gets its input of the same index as
+    // it is, sample for sample (the others silence) and the plugin computes nothing; else the
+    // plugin's processFloatBlock takes the host's floats as they are when every active
+    // channel is there, or processBlock runs on doubles (the host's own, or the scratch
+    // buffers' with floats widened and rounded back). A block of 0 samples still reaches processBlock, on the scratch buffers. Blocks
     // longer than maxBlockSize() go through in pieces. Needs a set-up. Inlined into each
     // adapter's block, whose hot path it is (PluginSessionBlock.h). audio thread, plugin lock
     // held (BlockScope)
