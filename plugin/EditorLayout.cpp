@@ -1,5 +1,6 @@
 #include "plugin/EditorLayout.h"
 
+#include "platform/graphics/IBitmapControl.h"
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IKnobMultiControl.h"
 #include "plugin/GainReductionMeter.h"
@@ -56,7 +57,8 @@ std::array<IGraphics::ScaledId, 2> largerImages(int id)
 
 } // namespace
 
-std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug, GainReductionReadout* gainReduction)
+std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug, GainReductionReadout* gainReduction,
+                                        EditorTitle title)
 {
     auto graphics = std::make_unique<IGraphics>(plug, kEditorWidth, kEditorHeight, &findResource);
     graphics->attachBackground(kMetalImageId, "resources/img/metal.png",
@@ -82,6 +84,16 @@ std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug, GainReductionReadout* g
     }
     graphics->attachControl(
         std::make_unique<IGainReductionMeter>(plug, kMeterRect, gainReduction));
+    if (title == EditorTitle::Stereo)
+    {
+        // A small image with its own transparency, blended over the panel: the one
+        // background serves both plugins.
+        const IBitmap stereoTitle =
+            graphics->loadImage(kStereoTitleImageId, "resources/img/stereo-title.png", 1,
+                                largerImages(kStereoTitleImageId));
+        graphics->attachControl(std::make_unique<IBitmapControl>(
+            plug, kStereoTitleLeft, kStereoTitleTop, -1, stereoTitle));
+    }
     return graphics;
 }
 

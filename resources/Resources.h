@@ -10,9 +10,10 @@ namespace Orvo
 inline constexpr int kMetalImageId = 101;   // background, 1055 x 155
 inline constexpr int kUniKnobImageId = 102; // one-sided knob strip, 20 frames
 inline constexpr int kBiKnobImageId = 103;  // centred knob strip, 19 frames
+inline constexpr int kStereoTitleImageId = 104; // "Stereo" beside the title, with transparency
 
-// The same images drawn at factor times the resolution, for scaled displays: 2x as 201 to 203,
-// 3x as 301 to 303, each factor times the 1x image's width and height.
+// The same images drawn at factor times the resolution, for scaled displays: 2x as 201 to 204,
+// 3x as 301 to 304, each factor times the 1x image's width and height.
 inline constexpr int kLargestImageFactor = 3;
 constexpr int scaledImageId(int id, int factor)
 {

@@ -3,7 +3,8 @@
 # packages, builds the libraries Debian does not package for MinGW (GoogleTest from
 # /usr/src/googletest; libpng and FreeType from Debian's own source packages) as static
 # libraries into build-windows/deps, then configures and builds the `windows` preset.
-# The bundle ends up in build-windows/OrvoVedidizOredevodur.vst3.
+# The bundles end up in build-windows/OrvoVedidizOredevodur.vst3 and
+# build-windows/OrvoVedidizOredevodurStereo.vst3.
 #   ORVO_WINDOWS_TESTS=1  also runs the Windows tests under Wine (ctest --preset windows);
 #                         the output comparison with Linux needs the Linux build in build/.
 #   ORVO_JOBS=N           parallel compile jobs (default: all cores)
@@ -105,4 +106,5 @@ if [ "${ORVO_WINDOWS_TESTS:-0}" = 1 ]; then
   bash tools/wine-prefix.sh
   ctest --preset windows
 fi
-echo "Windows bundle: build-windows/OrvoVedidizOredevodur.vst3"
+echo "Windows bundles: build-windows/OrvoVedidizOredevodur.vst3"
+echo "                 build-windows/OrvoVedidizOredevodurStereo.vst3"

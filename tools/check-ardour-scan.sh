@@ -2,9 +2,11 @@
 # Scans the built VST3 bundle with Ardour's own plug-in scanner, as Ardour
 # does when it looks for new plug-ins, and checks what it found: the class,
 # its category and sub-category, vendor and version, one mono input and one
-# mono output, no side chain, no MIDI.
+# mono output (the stereo bundle: one stereo input and one stereo output), no
+# side chain, no MIDI.
 #
 # Usage: check-ardour-scan.sh PATH/OrvoVedidizOredevodur.vst3
+#        check-ardour-scan.sh PATH/OrvoVedidizOredevodurStereo.vst3
 # Exit status: 0 all found as expected, 1 something is wrong, 77 no scanner
 # installed (the test is then skipped). ARDOUR_VST3_SCANNER may name the
 # scanner program.
@@ -13,6 +15,17 @@ set -u
 bundle=${1:?usage: check-ardour-scan.sh BUNDLE.vst3}
 bundle=$(cd "$bundle" 2>/dev/null && pwd) || { echo "no bundle folder: $1" >&2; exit 1; }
 name=$(basename "$bundle" .vst3)
+# What the class record holds: the mono plug-in's, or the stereo one's.
+class_name=$name
+uid=F2AEE70D00DE4F4E5172697833747078
+category="Fx|Dynamics"
+channels=1
+if [ "$name" = OrvoVedidizOredevodurStereo ]; then
+  class_name="OrvoVedidizOredevodur Stereo"
+  uid=9518E8CF2434673E6160CD1655D715C7
+  category="Fx|Dynamics|Stereo"
+  channels=2
+fi
 
 scanner=${ARDOUR_VST3_SCANNER:-}
 if [ -z "$scanner" ]; then
@@ -65,17 +78,17 @@ expect() {
   if [ "$value" = "$2" ]; then echo "ok: $1 = \"$value\""; else fail "$1 is \"$value\", not \"$2\""; fi
 }
 
-grep -q "Class: 0 '$name' 'Audio Module Class'" "$work/log" \
-  && echo "ok: class 0 is '$name' of category 'Audio Module Class'" \
-  || fail "no class '$name' of category 'Audio Module Class' in the scan"
+grep -q "Class: 0 '$class_name' 'Audio Module Class'" "$work/log" \
+  && echo "ok: class 0 is '$class_name' of category 'Audio Module Class'" \
+  || fail "no class '$class_name' of category 'Audio Module Class' in the scan"
 [ "$(grep -c '<VST3Info ' "$cache")" -eq 1 ] || fail "not exactly one plug-in in the cache"
-expect name "$name"
-expect uid F2AEE70D00DE4F4E5172697833747078
-expect category "Fx|Dynamics"
+expect name "$class_name"
+expect uid "$uid"
+expect category "$category"
 expect version 1.0.0
 expect sdk-version "VST 3.6.0"
-expect n_inputs 1
-expect n_outputs 1
+expect n_inputs "$channels"
+expect n_outputs "$channels"
 expect n_aux_inputs 0
 expect n_aux_outputs 0
 expect n_midi_inputs 0
@@ -91,4 +104,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "Ardour's scanner sees $name as expected"
+echo "Ardour's scanner sees $class_name as expected"

@@ -3,7 +3,9 @@
 # program Qtractor starts for every plug-in file it finds. It reads
 # "CLAP:PATH" lines on its input and answers one line per plug-in,
 #   CLAP|name|audio ins:outs|MIDI ins:outs|controls in:out|flags|path|index|id
-# which is what Qtractor then lists. No display is needed.
+# which is what Qtractor then lists: the mono plug-in first, then the stereo
+# one with its stereo port each way (two channels in, two out). No display is
+# needed.
 #
 # Usage: check-qtractor-clap.sh PATH/OrvoVedidizOredevodur.clap
 # Exit status: 0 listed as expected, 1 something is wrong, 77 no Qtractor
@@ -34,19 +36,26 @@ echo "== exit status $status"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 [ "$status" -eq 0 ] || fail "the scanner exited with $status"
-line=$(echo "$out" | grep '^CLAP|' | head -n 1)
-[ -n "$line" ] || fail "the scanner listed no CLAP plug-in"
-IFS='|' read -r type name audio midi controls flags path index id <<<"$line"
-[ "$name" = "OrvoVedidizOredevodur" ] && echo "found: name $name" || fail "name \"$name\""
-[ "$audio" = "1:1" ] && echo "found: one audio input, one audio output" || fail "audio ports $audio"
-[ "$midi" = "0:0" ] && echo "found: no MIDI ports" || fail "MIDI ports $midi"
-[ "$controls" = "11:0" ] && echo "found: 11 parameters (ten and Bypass)" || fail "controls $controls"
-case ",$flags," in *,GUI,*) echo "found: an editor" ;; *) fail "flags $flags have no GUI" ;; esac
-[ "$path" = "$file" ] && echo "found: path $path" || fail "path $path"
-[ "$(echo "$out" | grep -c '^CLAP|')" -eq 1 ] && echo "found: one plug-in in the file" || fail "more than one plug-in"
+# check_plugin INDEX NAME CHANNELS: the scanner's line for the file's plug-in INDEX.
+check_plugin() {
+  local want_index=$1 want_name=$2 channels=$3 line type name audio midi controls flags path index id
+  line=$(echo "$out" | grep '^CLAP|' | awk -F'|' -v i="$want_index" '$8 == i' | head -n 1)
+  [ -n "$line" ] || { fail "the scanner listed no CLAP plug-in $want_index"; return; }
+  IFS='|' read -r type name audio midi controls flags path index id <<<"$line"
+  [ "$name" = "$want_name" ] && echo "found: name $name" || fail "name \"$name\""
+  [ "$audio" = "$channels:$channels" ] \
+    && echo "found: $channels audio channel(s) in, $channels out" || fail "audio channels $audio"
+  [ "$midi" = "0:0" ] && echo "found: no MIDI ports" || fail "MIDI ports $midi"
+  [ "$controls" = "11:0" ] && echo "found: 11 parameters (ten and Bypass)" || fail "controls $controls"
+  case ",$flags," in *,GUI,*) echo "found: an editor" ;; *) fail "flags $flags have no GUI" ;; esac
+  [ "$path" = "$file" ] && echo "found: path $path" || fail "path $path"
+}
+check_plugin 0 OrvoVedidizOredevodur 1
+check_plugin 1 "OrvoVedidizOredevodur Stereo" 2
+[ "$(echo "$out" | grep -c '^CLAP|')" -eq 2 ] && echo "found: two plug-ins in the file" || fail "not two plug-ins"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "Qtractor's scanner lists the CLAP plug-in as expected"
+echo "Qtractor's scanner lists both CLAP plug-ins as expected"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs both libFuzzer targets of the fuzz preset for SECONDS each (default 30), starting from
-# the corpus in tests/fuzz/corpus. New inputs go to a scratch folder, never into the repository;
+# Runs the libFuzzer targets of the fuzz preset for SECONDS each (default 30), starting from
+# the corpus in tests/fuzz/corpus (conversion_stereo, the stereo module, from conversion's). New inputs go to a scratch folder, never into the repository;
 # a failing input is kept in build-fuzz/ (crash-*, leak-*, ...). Prints the executions per
 # second of each target. Build first: cmake --preset fuzz && cmake --build --preset fuzz
 set -euo pipefail
@@ -9,14 +9,14 @@ seconds="${1:-30}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-# Both targets at once, each on its own core when there are two.
+# The targets at once, sharing the cores there are.
 fuzz() { # target
   local target=$1 log="$scratch/$1.log"
   mkdir -p "$scratch/$target"
   build-fuzz/tests/fuzz/orvo_fuzz_$target -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/ "$scratch/$target" "tests/fuzz/corpus/$target" >"$log" 2>&1
+    -artifact_prefix=build-fuzz/ "$scratch/$target" "tests/fuzz/corpus/${target%_stereo}" >"$log" 2>&1
 }
-targets=(state conversion)
+targets=(state conversion conversion_stereo)
 pids=()
 for target in "${targets[@]}"; do
   fuzz "$target" &

@@ -1,5 +1,5 @@
 // The CLAP module's one export, clap_entry, and its plugin factory with the
-// one plugin of this module.
+// two plugins of this module: the mono compressor and the linked stereo one.
 #include <cstring>
 
 #include "entry/clap/ClapIdentity.h"
@@ -7,6 +7,7 @@
 #include "platform/clap/Features.h"
 #include "plugin/MakePlug.h"
 #include "plugin/OrvoVedidizOredevodur.h"
+#include "plugin/OrvoVedidizOredevodurStereo.h"
 #include "plugin/PluginConfig.h"
 
 namespace
@@ -14,6 +15,9 @@ namespace
 
 const char* const kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_COMPRESSOR,
                                  CLAP_PLUGIN_FEATURE_MONO, nullptr};
+const char* const kStereoFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT,
+                                       CLAP_PLUGIN_FEATURE_COMPRESSOR,
+                                       CLAP_PLUGIN_FEATURE_STEREO, nullptr};
 
 const clap_plugin_descriptor_t kDescriptor{
     .clap_version = CLAP_VERSION,
@@ -28,6 +32,23 @@ const clap_plugin_descriptor_t kDescriptor{
     .features = kFeatures,
 };
 
+const clap_plugin_descriptor_t kStereoDescriptor{
+    .clap_version = CLAP_VERSION,
+    .id = Orvo::kClapStereoPluginId,
+    .name = Orvo::kStereoPluginConfig.effectName,
+    .vendor = Orvo::kStereoPluginConfig.manufacturerName,
+    .url = Orvo::kStereoPluginConfig.vendorUrl,
+    .manual_url = "",
+    .support_url = "",
+    .version = Orvo::kVersionText,
+    .description = "Colored dynamic-range compressor, both channels linked",
+    .features = kStereoFeatures,
+};
+
+// In the factory's order: the mono plugin first, as it always was.
+const clap_plugin_descriptor_t* const kDescriptors[] = {&kDescriptor, &kStereoDescriptor};
+constexpr std::uint32_t kDescriptorCount = sizeof kDescriptors / sizeof kDescriptors[0];
+
 // The module keeps nothing of its own between init and deinit.
 bool ORVO_CLAP_ABI entryInit(const char* pluginPath)
 {
@@ -39,28 +60,38 @@ void ORVO_CLAP_ABI entryDeinit() {}
 
 std::uint32_t ORVO_CLAP_ABI factoryCount(const clap_plugin_factory_t* factory)
 {
-    return factory != nullptr ? 1u : 0u;
+    return factory != nullptr ? kDescriptorCount : 0u;
 }
 
 const clap_plugin_descriptor_t* ORVO_CLAP_ABI
 factoryDescriptor(const clap_plugin_factory_t* factory, std::uint32_t index)
 {
-    return factory != nullptr && index == 0 ? &kDescriptor : nullptr;
+    return factory != nullptr && index < kDescriptorCount ? kDescriptors[index] : nullptr;
+}
+
+// A new plugin of the descriptor's kind, bound to the host; null when it could not be made.
+template <typename Plug>
+const clap_plugin_t* create(Plug* plug, const clap_host_t* host,
+                            const clap_plugin_descriptor_t* descriptor)
+{
+    if (plug == nullptr)
+        return nullptr;
+    // No host call here: the host pointer is only kept until init.
+    plug->bindHost(host, descriptor);
+    return plug->clapPlugin();
 }
 
 const clap_plugin_t* ORVO_CLAP_ABI factoryCreate(const clap_plugin_factory_t* factory,
                                                  const clap_host_t* host, const char* pluginId)
 {
     if (factory == nullptr || host == nullptr || pluginId == nullptr ||
-        std::strcmp(pluginId, kDescriptor.id) != 0 ||
         !clap_version_is_compatible(host->clap_version))
         return nullptr;
-    Orvo::OrvoVedidizOredevodur* plug = Orvo::makePlug(Orvo::IPlugInstanceInfo{});
-    if (plug == nullptr)
-        return nullptr;
-    // No host call here: the host pointer is only kept until init.
-    plug->bindHost(host, &kDescriptor);
-    return plug->clapPlugin();
+    if (std::strcmp(pluginId, kDescriptor.id) == 0)
+        return create(Orvo::makePlug(Orvo::IPlugInstanceInfo{}), host, &kDescriptor);
+    if (std::strcmp(pluginId, kStereoDescriptor.id) == 0)
+        return create(Orvo::makeStereoPlug(Orvo::IPlugInstanceInfo{}), host, &kStereoDescriptor);
+    return nullptr;
 }
 
 const clap_plugin_factory_t kFactory{&factoryCount, &factoryDescriptor, &factoryCreate};

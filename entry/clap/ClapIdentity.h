@@ -3,7 +3,9 @@
 namespace Orvo
 {
 
-// The plugin's CLAP id: stable for ever, hosts file projects under it.
+// The plugins' CLAP ids: stable for ever, hosts file projects under them.
 inline constexpr const char kClapPluginId[] = "example.orvo-audio.OrvoVedidizOredevodur";
+inline constexpr const char kClapStereoPluginId[] =
+    "example.orvo-audio.OrvoVedidizOredevodurStereo";
 
 } // namespace Orvo

@@ -1,6 +1,8 @@
-// Writes the bundle's Turtle files from the plugin object itself, so that the
-// ports' names, ranges, units and defaults and the presets' values are the
-// ones the plugin runs: manifest.ttl, OrvoVedidizOredevodur.ttl, presets.ttl.
+// Writes the bundle's Turtle files from the plugin objects themselves, so that
+// the ports' names, ranges, units and defaults and the presets' values are the
+// ones the plugins run: manifest.ttl, and for the mono plugin
+// OrvoVedidizOredevodur.ttl and presets.ttl, for the stereo one
+// OrvoVedidizOredevodurStereo.ttl and stereo-presets.ttl.
 // Usage: orvo-lv2-bundle BUNDLE_DIR
 #include <cctype>
 #include <charconv>
@@ -13,14 +15,31 @@
 #include "platform/lv2plug/Lv2Identity.h"
 #include "plugin/MakePlug.h"
 #include "plugin/OrvoVedidizOredevodur.h"
+#include "plugin/OrvoVedidizOredevodurStereo.h"
 
 namespace
 {
 
-using Orvo::OrvoVedidizOredevodur;
+using Plug = Orvo::IPlugLV2;
 
 const char* const kBinary = "OrvoVedidizOredevodur.so";
 const char* const kUiBinary = "OrvoVedidizOredevodur_ui.so";
+
+// What names one plugin of the bundle: its URIs and its two Turtle files.
+struct PluginFiles
+{
+    const char* uri;
+    const char* uiUri;
+    const char* presetPrefix;
+    const char* description; // the plugin's Turtle file
+    const char* presets;     // its presets' Turtle file
+};
+
+const PluginFiles kMonoFiles{Orvo::kLv2PluginUri, Orvo::kLv2UiUri, Orvo::kLv2PresetPrefix,
+                             "OrvoVedidizOredevodur.ttl", "presets.ttl"};
+const PluginFiles kStereoFiles{Orvo::kLv2StereoPluginUri, Orvo::kLv2StereoUiUri,
+                               Orvo::kLv2StereoPresetPrefix, "OrvoVedidizOredevodurStereo.ttl",
+                               "stereo-presets.ttl"};
 
 // The shortest text that reads back as the same double, as a Turtle decimal.
 std::string number(double v)
@@ -63,6 +82,7 @@ const char* const kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
                               "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
                               "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                               "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+                              "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
                               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -70,32 +90,52 @@ const char* const kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
                               "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                               "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
-std::string presetUri(int k)
+std::string presetUri(const PluginFiles& files, int k)
 {
-    return std::string("<") + Orvo::kLv2PresetPrefix + std::to_string(k) + ">";
+    return std::string("<") + files.presetPrefix + std::to_string(k) + ">";
 }
 
-std::string manifest(const OrvoVedidizOredevodur& plug)
+// The manifest's entries of one plugin: itself, its editor and its presets.
+std::string manifestEntries(const Plug& plug, const PluginFiles& files)
 {
     std::ostringstream out;
-    out << kPrefixes;
-    out << "<" << Orvo::kLv2PluginUri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << kBinary
-        << "> ;\n    rdfs:seeAlso <OrvoVedidizOredevodur.ttl> .\n\n";
-    out << "<" << Orvo::kLv2UiUri << ">\n    a ui:X11UI ;\n    ui:binary <" << kUiBinary
-        << "> ;\n    rdfs:seeAlso <OrvoVedidizOredevodur.ttl> .\n";
+    out << "<" << files.uri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << kBinary
+        << "> ;\n    rdfs:seeAlso <" << files.description << "> .\n\n";
+    out << "<" << files.uiUri << ">\n    a ui:X11UI ;\n    ui:binary <" << kUiBinary
+        << "> ;\n    rdfs:seeAlso <" << files.description << "> .\n";
     for (int k = 0; k < plug.numPresets(); ++k)
         out << "\n"
-            << presetUri(k) << "\n    a pset:Preset ;\n    lv2:appliesTo <" << Orvo::kLv2PluginUri
-            << "> ;\n    rdfs:label \"" << plug.presetName(k)
-            << "\" ;\n    rdfs:seeAlso <presets.ttl> .\n";
+            << presetUri(files, k) << "\n    a pset:Preset ;\n    lv2:appliesTo <" << files.uri
+            << "> ;\n    rdfs:label \"" << plug.presetName(k) << "\" ;\n    rdfs:seeAlso <"
+            << files.presets << "> .\n";
     return out.str();
 }
 
-std::string pluginDescription(const OrvoVedidizOredevodur& plug)
+std::string manifest(const Plug& mono, const Plug& stereo)
 {
+    return kPrefixes + manifestEntries(mono, kMonoFiles) + "\n" +
+           manifestEntries(stereo, kStereoFiles);
+}
+
+// A stereo pair of audio ports forms a pg:StereoGroup each way, the output's source being the
+// input, so hosts connect them as one stereo bus with its left and right.
+bool stereoGroups(const Orvo::Lv2PortLayout& ports)
+{
+    return ports.numAudioInputs() == 2 && ports.numAudioOutputs() == 2;
+}
+
+std::string groupUri(const PluginFiles& files, bool input)
+{
+    return std::string("<") + files.uri + (input ? "#in" : "#out") + ">";
+}
+
+std::string pluginDescription(const Plug& plug, const PluginFiles& files)
+{
+    const Orvo::Lv2PortLayout& ports = plug.ports();
+    const bool grouped = stereoGroups(ports);
     std::ostringstream out;
     out << kPrefixes;
-    out << "<" << Orvo::kLv2PluginUri << ">\n"
+    out << "<" << files.uri << ">\n"
         << "    a lv2:Plugin , lv2:CompressorPlugin ;\n"
         << "    doap:name \"" << plug.config().effectName << "\" ;\n"
         << "    doap:maintainer [ foaf:name \"" << plug.config().manufacturerName
@@ -104,19 +144,28 @@ std::string pluginDescription(const OrvoVedidizOredevodur& plug)
         << " ;\n    lv2:microVersion " << (plug.config().vendorVersion & 0xFF) << " ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
         << "    lv2:extensionData state:interface ;\n"
-        << "    ui:ui <" << Orvo::kLv2UiUri << "> ;\n"
-        << "    lv2:port ";
+        << "    ui:ui <" << files.uiUri << "> ;\n";
+    if (grouped)
+        out << "    pg:mainInput " << groupUri(files, true) << " ;\n"
+            << "    pg:mainOutput " << groupUri(files, false) << " ;\n";
+    out << "    lv2:port ";
     // Every port from the adapter's layout, in index order.
-    const Orvo::Lv2PortLayout& ports = plug.ports();
     const char* separator = "";
     auto audioPort = [&](bool input, int c) {
         const int count = input ? ports.numAudioInputs() : ports.numAudioOutputs();
+        const char* const sides[] = {" Left", " Right"};
         const std::string name = std::string(input ? "Input" : "Output") +
-                                 (count == 1 ? "" : " " + std::to_string(c + 1));
+                                 (count == 1  ? ""
+                                  : grouped ? sides[c]
+                                            : " " + std::to_string(c + 1));
         out << separator << "[\n        a " << (input ? "lv2:InputPort" : "lv2:OutputPort")
             << " , lv2:AudioPort ;\n        lv2:index "
             << (input ? ports.audioInput(c) : ports.audioOutput(c)) << " ;\n        lv2:symbol \""
-            << ports.audioSymbol(input, c) << "\" ;\n        lv2:name \"" << name << "\"\n    ]";
+            << ports.audioSymbol(input, c) << "\" ;\n        lv2:name \"" << name << "\"";
+        if (grouped)
+            out << " ;\n        pg:group " << groupUri(files, input)
+                << " ;\n        lv2:designation " << (c == 0 ? "pg:left" : "pg:right");
+        out << "\n    ]";
         separator = " , ";
     };
     for (int c = 0; c < ports.numAudioInputs(); ++c)
@@ -156,25 +205,31 @@ std::string pluginDescription(const OrvoVedidizOredevodur& plug)
         out << "\n    ]";
     }
     out << " .\n\n";
-    out << "<" << Orvo::kLv2UiUri << ">\n    a ui:X11UI ;\n"
+    if (grouped)
+        out << groupUri(files, true) << "\n    a pg:StereoGroup , pg:InputGroup ;\n"
+            << "    lv2:symbol \"in\" ;\n    rdfs:label \"Input\" .\n\n"
+            << groupUri(files, false) << "\n    a pg:StereoGroup , pg:OutputGroup ;\n"
+            << "    lv2:symbol \"out\" ;\n    rdfs:label \"Output\" ;\n    pg:source "
+            << groupUri(files, true) << " .\n\n";
+    out << "<" << files.uiUri << ">\n    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
         << "    lv2:optionalFeature ui:resize , opts:options , urid:map ;\n"
         << "    opts:supportedOption ui:scaleFactor ;\n"
         << "    lv2:extensionData ui:idleInterface , opts:interface ;\n"
-        << "    ui:portNotification [\n        ui:plugin <" << Orvo::kLv2PluginUri
+        << "    ui:portNotification [\n        ui:plugin <" << files.uri
         << "> ;\n        lv2:symbol \""
         << Orvo::Lv2PortLayout::kOutputs[Orvo::Lv2PortLayout::kGainReduction].symbol
         << "\" ;\n        ui:protocol ui:floatProtocol\n    ] .\n";
     return out.str();
 }
 
-std::string presets(const OrvoVedidizOredevodur& plug)
+std::string presets(const Plug& plug, const PluginFiles& files)
 {
     std::ostringstream out;
     out << kPrefixes;
     for (int k = 0; k < plug.numPresets(); ++k)
     {
-        out << presetUri(k) << "\n    a pset:Preset ;\n    lv2:appliesTo <" << Orvo::kLv2PluginUri
+        out << presetUri(files, k) << "\n    a pset:Preset ;\n    lv2:appliesTo <" << files.uri
             << "> ;\n    rdfs:label \"" << plug.presetName(k) << "\" ;\n    lv2:port ";
         for (int i = 0; i < plug.numParams(); ++i)
         {
@@ -205,16 +260,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: orvo-lv2-bundle BUNDLE_DIR\n");
         return 2;
     }
-    std::unique_ptr<OrvoVedidizOredevodur> plug(Orvo::makePlug(Orvo::IPlugInstanceInfo{}));
-    if (plug == nullptr)
+    std::unique_ptr<Plug> mono(Orvo::makePlug(Orvo::IPlugInstanceInfo{}));
+    std::unique_ptr<Plug> stereo(Orvo::makeStereoPlug(Orvo::IPlugInstanceInfo{}));
+    if (mono == nullptr || stereo == nullptr)
     {
-        std::fprintf(stderr, "orvo-lv2-bundle: cannot make the plugin\n");
+        std::fprintf(stderr, "orvo-lv2-bundle: cannot make the plugins\n");
         return 1;
     }
     const std::string dir = argv[1];
-    if (!writeFile(dir + "/manifest.ttl", manifest(*plug)) ||
-        !writeFile(dir + "/OrvoVedidizOredevodur.ttl", pluginDescription(*plug)) ||
-        !writeFile(dir + "/presets.ttl", presets(*plug)))
+    if (!writeFile(dir + "/manifest.ttl", manifest(*mono, *stereo)) ||
+        !writeFile(dir + "/" + kMonoFiles.description, pluginDescription(*mono, kMonoFiles)) ||
+        !writeFile(dir + "/" + kMonoFiles.presets, presets(*mono, kMonoFiles)) ||
+        !writeFile(dir + "/" + kStereoFiles.description,
+                   pluginDescription(*stereo, kStereoFiles)) ||
+        !writeFile(dir + "/" + kStereoFiles.presets, presets(*stereo, kStereoFiles)))
     {
         std::fprintf(stderr, "orvo-lv2-bundle: cannot write into %s\n", dir.c_str());
         return 1;

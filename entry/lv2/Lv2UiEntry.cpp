@@ -1,9 +1,10 @@
-// The LV2 UI module's one export, lv2ui_descriptor: the plugin's editor as an
-// ui:X11UI. The editor runs on a session of the plugin's parameter records and
-// presets alone (no filters, no gain table, no rebuild pool); its knobs follow
-// the host's port events, its meter the plugin's gain_reduction output, and its
-// edits go out through write_function. It draws at the host's ui:scaleFactor
-// (from the options at instantiation, and later ones through opts:interface).
+// The LV2 UI module's one export, lv2ui_descriptor: each plugin's editor as an
+// ui:X11UI, the mono plugin's first, then the stereo one's. The editor runs on
+// a session of the plugin's parameter records and presets alone (no filters,
+// no gain table, no rebuild pool); its knobs follow the host's port events, its
+// meter the plugin's gain_reduction output, and its edits go out through
+// write_function. It draws at the host's ui:scaleFactor (from the options at
+// instantiation, and later ones through opts:interface).
 #include <cstring>
 #include <memory>
 
@@ -67,11 +68,24 @@ void writePort(void* context, uint32_t port, float value)
     ui->write(ui->controller, port, sizeof value, 0, &value);
 }
 
-LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
-                         LV2UI_Write_Function writeFunction, LV2UI_Controller controller,
-                         LV2UI_Widget* widget, const LV2_Feature* const* features)
+// Which plugin an editor is for: its URI, its configuration (whose channels place the
+// control ports) and its editor's title.
+struct EditorKind
 {
-    if (pluginUri == nullptr || std::strcmp(pluginUri, Orvo::kLv2PluginUri) != 0 ||
+    const char* pluginUri;
+    const Orvo::IPlugConfig* config;
+    Orvo::EditorTitle title;
+};
+
+const EditorKind kMonoEditor{Orvo::kLv2PluginUri, &Orvo::kPluginConfig, Orvo::EditorTitle::Mono};
+const EditorKind kStereoEditor{Orvo::kLv2StereoPluginUri, &Orvo::kStereoPluginConfig,
+                               Orvo::EditorTitle::Stereo};
+
+LV2UI_Handle instantiateKind(const EditorKind& kind, const char* pluginUri,
+                             LV2UI_Write_Function writeFunction, LV2UI_Controller controller,
+                             LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+    if (pluginUri == nullptr || std::strcmp(pluginUri, kind.pluginUri) != 0 ||
         writeFunction == nullptr || widget == nullptr)
         return nullptr;
     void* parent = nullptr;
@@ -94,10 +108,9 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     try
     {
         auto ui = std::make_unique<EditorUi>();
-        ui->plug = std::make_unique<Orvo::Lv2UiSession>(Orvo::IPlugInstanceInfo{},
-                                                        Orvo::kPluginConfig);
+        ui->plug = std::make_unique<Orvo::Lv2UiSession>(Orvo::IPlugInstanceInfo{}, *kind.config);
         Orvo::declareParameters(*ui->plug);
-        if (auto editor = Orvo::makeEditor(*ui->plug, &ui->plug->gainReduction()))
+        if (auto editor = Orvo::makeEditor(*ui->plug, &ui->plug->gainReduction(), kind.title))
             ui->plug->attachGraphics(std::move(editor));
         Orvo::declarePresets(*ui->plug);
         ui->plug->applyStartValues();
@@ -129,6 +142,21 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     {
         return nullptr;
     }
+}
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
+                         LV2UI_Write_Function writeFunction, LV2UI_Controller controller,
+                         LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+    return instantiateKind(kMonoEditor, pluginUri, writeFunction, controller, widget, features);
+}
+
+LV2UI_Handle instantiateStereo(const LV2UI_Descriptor*, const char* pluginUri, const char*,
+                               LV2UI_Write_Function writeFunction, LV2UI_Controller controller,
+                               LV2UI_Widget* widget, const LV2_Feature* const* features)
+{
+    return instantiateKind(kStereoEditor, pluginUri, writeFunction, controller, widget,
+                           features);
 }
 
 void cleanup(LV2UI_Handle handle)
@@ -247,10 +275,20 @@ const void* extensionData(const char* uri)
 
 const LV2UI_Descriptor kDescriptor{Orvo::kLv2UiUri, &instantiate, &cleanup, &portEvent,
                                    &extensionData};
+const LV2UI_Descriptor kStereoDescriptor{Orvo::kLv2StereoUiUri, &instantiateStereo, &cleanup,
+                                         &portEvent, &extensionData};
 
 } // namespace
 
 LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
 {
-    return index == 0 ? &kDescriptor : nullptr;
+    switch (index)
+    {
+    case 0:
+        return &kDescriptor;
+    case 1:
+        return &kStereoDescriptor;
+    default:
+        return nullptr;
+    }
 }

@@ -4,6 +4,8 @@
 //   without loading the library, and
 //   Contents/Resources/Snapshots/<class ID>_snapshot.png, the editor as it
 //   opens (the first factory preset), which hosts show in their browsers.
+// Built once per module, with the module's own class (orvo-vst3-bundle for the
+// mono module, orvo-vst3-bundle-stereo for the stereo one).
 // Usage: orvo-vst3-bundle BUNDLE_DIR
 #include <cstdio>
 #include <filesystem>
@@ -17,8 +19,7 @@
 #include "platform/graphics/EditorSnapshot.h"
 #include "platform/vst3/IPluginFactory2.h"
 #include "platform/vst3/TuidString.h"
-#include "plugin/MakePlug.h"
-#include "plugin/OrvoVedidizOredevodur.h"
+#include "platform/vst3plug/IPlugVST3.h"
 
 namespace
 {
@@ -172,9 +173,9 @@ int main(int argc, char** argv)
             return 1;
         }
 
-        // The module has one class: the editor is that of this plugin object.
-        std::unique_ptr<Orvo::OrvoVedidizOredevodur> plug(
-            Orvo::makePlug(Orvo::IPlugInstanceInfo{}));
+        // The module has one class: the editor is that of the plugin object its factory makes
+        // (this program is built once per module, with that module's class).
+        std::unique_ptr<Orvo::IPlugVST3> plug(Orvo::pluginClass().create());
         if (plug == nullptr)
         {
             std::fprintf(stderr, "orvo-vst3-bundle: cannot make the plugin\n");

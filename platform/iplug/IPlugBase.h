@@ -39,7 +39,8 @@ public:
     // Parameter index has a new value; an index out of range must do nothing.
     // audio thread (block's changes) or main thread (editor, preset, state)
     virtual void parameterChanged(int index) { (void)index; }
-    // One block; only the channels of the configuration exist. audio thread, plugin lock held
+    // One block; only the channels of the configuration exist, and a channel beyond the
+    // layout the host chose is null. audio thread, plugin lock held
     virtual void processBlock(double** inputs, double** outputs, int frameCount) = 0;
 
     // Blocks until background work started by parameter changes has finished.
@@ -61,11 +62,11 @@ public:
     }
 
     // One block straight from and to a host's float channels, for a plugin that can read and
-    // write them without buffers of doubles in between; every channel of the configuration is
-    // given. The samples must be those processBlock gives for the same floats widened to
-    // doubles, with its outputs rounded to floats. False (the default) means the plugin does
-    // not take floats: the adapter converts and calls processBlock. audio thread, plugin lock
-    // held
+    // write them without buffers of doubles in between; every channel of the host's layout is
+    // given (those beyond it are null). The samples must be those processBlock gives for the
+    // same floats widened to doubles, with its outputs rounded to floats. False (the default)
+    // means the plugin does not take floats: the adapter converts and calls processBlock.
+    // audio thread, plugin lock held
     virtual bool processFloatBlock(const float* const* inputs, float* const* outputs,
                                    int frameCount)
     {

@@ -15,6 +15,8 @@ PluginSession::PluginSession(const IPlugInstanceInfo& info, const IPlugConfig& c
       channelIOs_(config.channelIOs),
       numInputChannels_(channelIOs_.maxInputs()),
       numOutputChannels_(channelIOs_.maxOutputs()),
+      activeInputs_(numInputChannels_),
+      activeOutputs_(numOutputChannels_),
       editorScale_(*this),
       inputScratch_(static_cast<std::size_t>(numInputChannels_)),
       outputScratch_(static_cast<std::size_t>(numOutputChannels_)),
@@ -28,6 +30,18 @@ PluginSession::PluginSession(const IPlugInstanceInfo& info, const IPlugConfig& c
 }
 
 PluginSession::~PluginSession() = default;
+
+// ===== channel layout ============================================================
+
+bool PluginSession::setActiveChannels(int inputs, int outputs)
+{
+    if (inputs < 0 || outputs < 0 || !channelIOs_.isLegal(inputs, outputs))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(mutex());
+    activeInputs_ = inputs;
+    activeOutputs_ = outputs;
+    return true;
+}
 
 // ===== set-up ==================================================================
 

@@ -35,6 +35,17 @@ public:
     int numInputChannels() const { return numInputChannels_; }
     int numOutputChannels() const { return numOutputChannels_; }
 
+    // ===== channel layout ========================================================
+    // The layout the host chose among the configuration's pairs (VST3 setBusArrangements):
+    // how many of the channels carry audio from now on; all of them until a host chooses. The
+    // plugin's blocks get null for the channels beyond, whatever the host passes there (a
+    // missing input reads as silence, a missing output is not written), and bypass leaves
+    // them alone. False, and nothing changes, for a layout the configuration does not have.
+    // main thread, the instance inactive; takes the plugin lock
+    bool setActiveChannels(int inputs, int outputs);
+    int activeInputChannels() const { return activeInputs_; }
+    int activeOutputChannels() const { return activeOutputs_; }
+
     // ===== set-up ================================================================
     enum class SetUpResult
     {
@@ -93,12 +104,12 @@ public:
 
     // One block of frameCount samples from and to the host's channels: numInputChannels()
     // input and numOutputChannels() output pointers, any of them null where the host gave
-    // none (a missing input reads silence, a missing output is not written). Bypassed, each
-    // output gets its input of the same index as it is, sample for sample (the others
-    // silence) and the plugin computes nothing; else the plugin's processFloatBlock takes
-    // the host's floats as they are when every channel is there, or processBlock runs on
-    // doubles (the host's own, or the scratch buffers' with floats widened and rounded
-    // back). A block of 0 samples still reaches processBlock, on the scratch buffers. Blocks
+    // none (a missing input reads silence, a missing output is not written); only the active
+    // channels are read or written. Bypassed, each output gets its input of the same index as
+    // it is, sample for sample (the others silence) and the plugin computes nothing; else the
+    // plugin's processFloatBlock takes the host's floats as they are when every active
+    // channel is there, or processBlock runs on doubles (the host's own, or the scratch
+    // buffers' with floats widened and rounded back). A block of 0 samples still reaches processBlock, on the scratch buffers. Blocks
     // longer than maxBlockSize() go through in pieces. Needs a set-up. Inlined into each
     // adapter's block, whose hot path it is (PluginSessionBlock.h). audio thread, plugin lock
     // held (BlockScope)
@@ -176,6 +187,9 @@ private:
     ChannelIOList channelIOs_;
     int numInputChannels_;
     int numOutputChannels_;
+    // Read by the block; changed under the plugin lock.
+    int activeInputs_;
+    int activeOutputs_;
 
     std::atomic<bool> offline_{false};
     GainReductionReadout gainReduction_;

@@ -41,23 +41,26 @@ void PluginSession::processChannels(const Sample* const* inputs, Sample* const* 
         passThrough(inputs, outputs, frameCount);
         return;
     }
-    // Every channel in host memory: the plugin may take the floats as they are.
+    // Every active channel in host memory: the plugin may take the floats as they are.
     bool floats = false;
     if constexpr (std::is_same_v<Sample, float>)
     {
         floats = true;
-        for (int c = 0; c < numInputChannels_ && floats; ++c)
+        for (int c = 0; c < activeInputs_ && floats; ++c)
             floats = inputs[c] != nullptr;
-        for (int k = 0; k < numOutputChannels_ && floats; ++k)
+        for (int k = 0; k < activeOutputs_ && floats; ++k)
             floats = outputs[k] != nullptr;
     }
     if (frameCount <= scratchFrames_)
     {
-        // Most blocks: one piece, on the host's own channel lists.
+        // Most blocks: one piece, on the host's own channel lists, which hold only active
+        // channels when the layout is the largest pair; else on lists of our own.
+        const bool wholeLayout =
+            activeInputs_ == numInputChannels_ && activeOutputs_ == numOutputChannels_;
         if constexpr (std::is_same_v<Sample, float>)
-            if (floats && processFloatBlock(inputs, outputs, frameCount))
+            if (floats && wholeLayout && processFloatBlock(inputs, outputs, frameCount))
                 return;
-        processPiece(inputs, outputs, 0, frameCount, false);
+        processPiece(inputs, outputs, 0, frameCount, floats && !wholeLayout);
         return;
     }
     // A block longer than the set-up promised goes through in pieces that fit the scratch
@@ -74,12 +77,12 @@ void PluginSession::passThrough(const Sample* const* inputs, Sample* const* outp
     // Host samples straight to host samples: bit for bit, denormals included, which a round
     // trip through doubles under denormals-are-zero would not keep. In place when the host
     // gave one buffer for both; with no latency there is nothing to delay.
-    for (int k = 0; k < numOutputChannels_; ++k)
+    for (int k = 0; k < activeOutputs_; ++k)
     {
         Sample* out = outputs[k];
         if (out == nullptr)
             continue;
-        const Sample* in = k < numInputChannels_ ? inputs[k] : nullptr;
+        const Sample* in = k < activeInputs_ ? inputs[k] : nullptr;
         if (in != nullptr)
             std::memmove(out, in, static_cast<std::size_t>(frameCount) * sizeof(Sample));
         else
@@ -97,14 +100,21 @@ void PluginSession::processPiece(const Sample* const* inputs, Sample* const* out
         if (floats)
         {
             for (int c = 0; c < numInputChannels_; ++c)
-                floatInputs_[static_cast<std::size_t>(c)] = inputs[c] + offset;
+                floatInputs_[static_cast<std::size_t>(c)] =
+                    c < activeInputs_ ? inputs[c] + offset : nullptr;
             for (int k = 0; k < numOutputChannels_; ++k)
-                floatOutputs_[static_cast<std::size_t>(k)] = outputs[k] + offset;
+                floatOutputs_[static_cast<std::size_t>(k)] =
+                    k < activeOutputs_ ? outputs[k] + offset : nullptr;
             if (processFloatBlock(floatInputs_.data(), floatOutputs_.data(), frameCount))
                 return;
         }
     }
-    for (int c = 0; c < numInputChannels_; ++c)
+    // Channels beyond the host's layout are no channels: null for the plugin.
+    for (int c = activeInputs_; c < numInputChannels_; ++c)
+        inputChannels_[static_cast<std::size_t>(c)] = nullptr;
+    for (int k = activeOutputs_; k < numOutputChannels_; ++k)
+        outputChannels_[static_cast<std::size_t>(k)] = nullptr;
+    for (int c = 0; c < activeInputs_; ++c)
     {
         double* scratch = inputScratch_[static_cast<std::size_t>(c)].data();
         const Sample* host = inputs[c];
@@ -124,7 +134,7 @@ void PluginSession::processPiece(const Sample* const* inputs, Sample* const* out
             channel = const_cast<double*>(host) + offset;
         }
     }
-    for (int k = 0; k < numOutputChannels_; ++k)
+    for (int k = 0; k < activeOutputs_; ++k)
     {
         Sample* host = outputs[k];
         if constexpr (hostFloats)
@@ -137,7 +147,7 @@ void PluginSession::processPiece(const Sample* const* inputs, Sample* const* out
     processBlock(inputChannels_.data(), outputChannels_.data(), frameCount);
     if constexpr (hostFloats)
     {
-        for (int k = 0; k < numOutputChannels_; ++k)
+        for (int k = 0; k < activeOutputs_; ++k)
             if (float* host = outputs[k])
                 BlockMath::narrow(outputScratch_[static_cast<std::size_t>(k)].data(),
                                   host + offset, frameCount);

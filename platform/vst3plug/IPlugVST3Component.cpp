@@ -91,6 +91,8 @@ void IPlugVST3::createBuses()
         addBus(inputBuses_, "Sidechain Input", sidechainChannels, kAux, 0);
     if (numOutputChannels() > 0)
         addBus(outputBuses_, "Output", numOutputChannels(), kMain, BusInfo::kDefaultActive);
+    // The blocks carry every channel of these buses until the host chooses another layout.
+    setActiveChannels(numInputChannels(), numOutputChannels());
 }
 
 std::deque<IPlugVST3::AudioBus>* IPlugVST3::busList(MediaType type, BusDirection dir)

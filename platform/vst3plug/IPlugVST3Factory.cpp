@@ -28,7 +28,9 @@ IPluginFactory* IPlugVST3Factory::obtain(const IPlugVST3ClassDescription& descri
 }
 
 IPlugVST3Factory::IPlugVST3Factory(const IPlugVST3ClassDescription& description)
-    : description_(description), classId_(IPlugVST3::classIdFor(*description.config))
+    : description_(description),
+      classId_(description.classId != nullptr ? *description.classId
+                                              : IPlugVST3::classIdFor(*description.config))
 {
     formatVersion(description.config->vendorVersion, version_, sizeof version_);
 }

@@ -18,6 +18,9 @@ struct IPlugVST3ClassDescription
     Vst::uint32 classFlags = Vst::PClassInfo2::kSimpleModeSupported;
     // Builds one instance holding one reference; null or a throw when it cannot.
     IPlugVST3* (*create)() = nullptr;
+    // A class ID of its own, fixed by the module; null: the one the configuration's codes
+    // give (IPlugVST3::classIdFor).
+    const Vst::Tuid* classId = nullptr;
 };
 
 // The module's class factory, one per module: every record is derived from

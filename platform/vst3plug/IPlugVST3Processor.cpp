@@ -194,6 +194,9 @@ tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
         if (!outputBuses_.empty() &&
             SpeakerArr::getChannelCount(outputBuses_.front().arrangement) != outChannels)
             rebuild(outputBuses_.front(), "Output", outChannels);
+        // A layout smaller than the largest pair (mono on a stereo plugin): the blocks carry
+        // only its channels from now on.
+        setActiveChannels(inChannels, outChannels);
         const int32 expectedIns = config().sidechainChannels > 0 ? 2 : 1;
         return numIns == expectedIns ? kResultOk : kResultFalse;
     });

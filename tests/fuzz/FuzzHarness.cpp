@@ -19,7 +19,7 @@ struct Harness
 {
     Harness()
         : factory(GetPluginFactory()), plugin(factory, classId(factory), &host),
-          buffers(Vst::kSample64, kBlock)
+          channels(channelsOf(plugin)), buffers(Vst::kSample64, kBlock, channels, channels)
     {
         Vst::ProcessSetup setup = buffers.setup(48000.0, Vst::kRealtime);
         plugin.setup(setup);
@@ -42,9 +42,19 @@ struct Harness
         return id.bytes;
     }
 
+    // The channels of the plugin's buses: 1, or 2 for the stereo module.
+    static Vst::int32 channelsOf(Vst3Host::PluginInstance& plugin)
+    {
+        Vst::BusInfo bus{};
+        if (plugin.component()->getBusInfo(Vst::kAudio, Vst::kInput, 0, bus) != Vst::kResultOk)
+            fail("no input bus");
+        return bus.channelCount;
+    }
+
     Vst3Host::HostApplication host{"Orvo fuzz host"};
     Vst::IPluginFactory* factory;
     Vst3Host::PluginInstance plugin;
+    Vst::int32 channels;
     Vst3Host::ProcessBuffers buffers;
     std::vector<Vst::ParamID> ids;
     std::vector<std::uint8_t> initialState;
@@ -83,12 +93,14 @@ void restoreInitialState()
 Vst::tresult processBlock(Vst::IParameterChanges* changes)
 {
     Harness& h = harness();
-    for (int i = 0; i < kBlock; ++i)
-        h.buffers.setInput(0, i, 0.8 * std::sin(0.05 * i));
+    for (int c = 0; c < h.channels; ++c)
+        for (int i = 0; i < kBlock; ++i)
+            h.buffers.setInput(c, i, (0.8 - 0.5 * c) * std::sin(0.05 * (1 + c) * i));
     const Vst::tresult result = h.plugin.process(h.buffers.prepare(kBlock, changes));
-    for (int i = 0; i < kBlock; ++i)
-        require(std::isfinite(h.buffers.output(0, i)), "output sample not finite",
-                h.buffers.output(0, i), unsigned(i));
+    for (int c = 0; c < h.channels; ++c)
+        for (int i = 0; i < kBlock; ++i)
+            require(std::isfinite(h.buffers.output(c, i)), "output sample not finite",
+                    h.buffers.output(c, i), unsigned(i));
     return result;
 }
 

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-// What both fuzz targets share: one instance of the plugin for the whole run, made through the
-// module's own factory (linked into the target, so that its code is covered), set up for 64-bit
-// real-time blocks of 64 samples; and the checks every input must leave true.
+// What the fuzz targets share: one instance of the plugin for the whole run, made through the
+// module's own factory (linked into the target, so that its code is covered: the mono module's,
+// or for the _stereo targets the stereo module's), set up for 64-bit real-time blocks of 64
+// samples on every channel of its buses; and the checks every input must leave true.
 namespace Orvo::Fuzz
 {
 
@@ -23,7 +24,8 @@ Vst3Host::PluginInstance& instance();
 // The state a fresh instance has after initialize, to start each input from.
 void restoreInitialState();
 
-// One block of a sine through process() with the given parameter changes (may be null).
+// One block of a sine in each channel through process() with the given parameter changes (may
+// be null).
 // Returns what process answered; checks that every output sample is finite.
 Vst::tresult processBlock(Vst::IParameterChanges* changes);
 

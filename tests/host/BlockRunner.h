@@ -18,9 +18,9 @@ class BlockRunner
 {
 public:
     // capacity: the buffers' size, which may exceed the set-up's maximum so
-    // that oversized blocks can be sent.
+    // that oversized blocks can be sent. channels: of the one input and the one output bus.
     BlockRunner(Vst3Host::PluginInstance& plugin, Vst::int32 sampleSize, Vst::int32 capacity,
-                Vst::int32 processMode = Vst::kRealtime);
+                Vst::int32 processMode = Vst::kRealtime, Vst::int32 channels = 1);
 
     // setupProcessing (maximum block size, rate) and activation.
     void start(Vst::int32 maxSamplesPerBlock, double sampleRate = 44100.0);
@@ -43,6 +43,9 @@ public:
     // the output as doubles.
     std::vector<double> render(const std::vector<double>& input,
                                const std::vector<int>& blockSizes);
+    // The same for every channel of the buses, input[c] into channel c (all equally long).
+    std::vector<std::vector<double>> renderChannels(const std::vector<std::vector<double>>& input,
+                                                    const std::vector<int>& blockSizes);
 
     Vst3Host::ProcessBuffers buffers;
     Vst3Host::ParameterChanges changes;

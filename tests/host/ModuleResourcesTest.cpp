@@ -1,7 +1,7 @@
-// What the built module carries besides its code: the editor's three images
-// (on Linux as the module's own data, on Windows as PNG resources 101 to 103
-// and nowhere else in the file), and on Windows the version resource Explorer
-// shows and the bundle folder's icon.
+// What the built module carries besides its code: the editor's four images (the
+// panel, the two knob strips and the stereo title; on Linux as the module's own
+// data, on Windows as PNG resources 101 to 104 and nowhere else in the file),
+// and on Windows the version resource Explorer shows and the bundle folder's icon.
 
 #include "PluginFixture.h"
 
@@ -38,7 +38,10 @@ struct Image
     const char* file;
 };
 
-const Image kImages[] = {{101, "metal.png"}, {102, "uni-small.png"}, {103, "bi-small.png"}};
+const Image kImages[] = {{101, "metal.png"},
+                         {102, "uni-small.png"},
+                         {103, "bi-small.png"},
+                         {104, "stereo-title.png"}};
 
 int occurrences(const Bytes& haystack, const Bytes& needle)
 {
@@ -182,7 +185,7 @@ TEST(ModuleResources, TheDllHoldsTheImagesAsPngResources)
         const Bytes png = readBytes(std::filesystem::path(ORVO_IMAGE_DIR) / image.file);
         EXPECT_EQ(resources.find(u"PNG", image.id), png) << image.id;
     }
-    EXPECT_TRUE(resources.find(u"PNG", 104).empty());
+    EXPECT_TRUE(resources.find(u"PNG", 105).empty());
 }
 
 // The version resource's fixed part and its strings (StringFileInfo).

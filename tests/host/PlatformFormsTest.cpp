@@ -177,6 +177,25 @@ TEST(WindowsModule, ImportsSystemDllsOnly)
     }
 }
 
+#if defined(ORVO_STEREO_MODULE_LIBRARY)
+// The stereo module is a DLL of its own, with the same three exports and system imports only.
+TEST(WindowsModule, TheStereoModuleExportsTheThreeEntryPointsAndImportsSystemDllsOnly)
+{
+    const PeTables tables = readPeTables(ORVO_STEREO_MODULE_LIBRARY);
+    ASSERT_TRUE(tables.valid) << ORVO_STEREO_MODULE_LIBRARY;
+    std::vector<std::string> exports = tables.exports;
+    std::sort(exports.begin(), exports.end());
+    EXPECT_EQ(exports, (std::vector<std::string>{"ExitDll", "GetPluginFactory", "InitDll"}));
+    const PeTables mono = readPeTables(ORVO_MODULE_LIBRARY);
+    std::set<std::string> monoImports;
+    for (const std::string& dll : mono.imports)
+        monoImports.insert(lower(dll));
+    EXPECT_FALSE(tables.imports.empty());
+    for (const std::string& dll : tables.imports)
+        EXPECT_EQ(monoImports.count(lower(dll)), 1u) << dll << ": not a DLL the mono module imports";
+}
+#endif
+
 #endif
 
 } // namespace

@@ -22,6 +22,23 @@ Vst3Host::Module& sharedModule()
     return module;
 }
 
+std::string stereoBundlePath()
+{
+#if defined(ORVO_STEREO_BUNDLE_PATH)
+    return ORVO_STEREO_BUNDLE_PATH;
+#else
+    // Beside the mono bundle, as the build puts it.
+    const std::string mono = bundlePath();
+    return mono.substr(0, mono.size() - std::string(".vst3").size()) + "Stereo.vst3";
+#endif
+}
+
+Vst3Host::Module& sharedStereoModule()
+{
+    static Vst3Host::Module module(stereoBundlePath());
+    return module;
+}
+
 std::string toUtf8(const Vst::char16* text, std::size_t maxUnits)
 {
     return Vst3Host::Utf16::toUtf8(text, maxUnits);

@@ -27,6 +27,9 @@ inline constexpr double kSampleRate = 44100.0;
 // its entry points, as a host loads it.
 Vst3Host::Module& sharedModule();
 std::string bundlePath();
+// The stereo plugin's bundle beside it, loaded the same way.
+Vst3Host::Module& sharedStereoModule();
+std::string stereoBundlePath();
 
 // A fresh, initialised instance per test, created through the factory.
 class PluginFixture : public ::testing::Test

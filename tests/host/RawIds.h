@@ -52,6 +52,15 @@ inline constexpr const char* kPluginClassBytesText = "0DE7AEF2DE004E4F5172697833
 #else
 inline constexpr const char* kPluginClassBytesText = kPluginClassText;
 #endif
+
+// The stereo plug-in's class: a random ID of its own, 9518E8CF 2434673E 6160CD16 55D715C7.
+inline constexpr Bytes kStereoPluginClass = hostOrder({0x95,0x18,0xE8,0xCF, 0x24,0x34,0x67,0x3E, 0x61,0x60,0xCD,0x16, 0x55,0xD7,0x15,0xC7});
+inline constexpr const char* kStereoPluginClassText = "9518E8CF2434673E6160CD1655D715C7";
+#if defined(_WIN32)
+inline constexpr const char* kStereoPluginClassBytesText = "CFE8189534243E676160CD1655D715C7";
+#else
+inline constexpr const char* kStereoPluginClassBytesText = kStereoPluginClassText;
+#endif
 // clang-format on
 
 // The same ID in the other platform's byte order, which names no interface here.

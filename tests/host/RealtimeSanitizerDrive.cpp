@@ -3,13 +3,13 @@
 // nonblocking, so that any allocation, lock, sleep, system call or I/O inside process() is
 // reported and ends the program. The two known and allowed calls (the plugin lock and the wake
 // of the table worker) are named in rtsan.supp. Offline mode is left out: there the plugin may
-// wait for its table on purpose.
+// wait for its table on purpose. The stereo bundle is driven in its stereo layout and in the
+// mono layout a host may choose.
 //
 //   orvo_rtsan_drive BUNDLE
 //
 // Exit status 0 when every block was processed and every output sample finite.
 
-#include "RawIds.h"
 #include "platform/vst3/Vst3.h"
 #include "tools/vst3host/HostApplication.h"
 #include "tools/vst3host/Module.h"
@@ -28,7 +28,6 @@ namespace
 
 namespace Vst = Orvo::Vst;
 namespace Vst3Host = Orvo::Vst3Host;
-using namespace Orvo::HostTest;
 
 constexpr Vst::ParamID kPresetId = 0x70727374; // 'prst'
 constexpr Vst::ParamID kBypassId = 0x62706173; // 'bpas'
@@ -58,8 +57,9 @@ Vst::tresult processInRealTime(Vst::IAudioProcessor* processor,
 class Drive
 {
 public:
-    Drive(Vst3Host::PluginInstance& plugin, Vst::int32 sampleSize)
-        : plugin_(plugin), buffers_(sampleSize, kLargeBlock)
+    Drive(Vst3Host::PluginInstance& plugin, Vst::int32 sampleSize, Vst::int32 channels)
+        : plugin_(plugin), channels_(channels),
+          buffers_(sampleSize, kLargeBlock, channels, channels)
     {
     }
 
@@ -121,8 +121,9 @@ private:
             if (block < 30)
                 continue;
             inPeak = std::max(inPeak, inputPeak_);
-            for (Vst::int32 i = 0; i < kBlock; ++i)
-                outPeak = std::max(outPeak, std::fabs(buffers_.output(0, i)));
+            for (Vst::int32 c = 0; c < channels_; ++c)
+                for (Vst::int32 i = 0; i < kBlock; ++i)
+                    outPeak = std::max(outPeak, std::fabs(buffers_.output(c, i)));
         }
         if (ok_ && !(outPeak < 0.5 * inPeak))
         {
@@ -151,21 +152,27 @@ private:
         for (Vst::int32 i = 0; i < n; ++i)
         {
             phase_ += 0.031;
-            const double x = 0.8 * std::sin(phase_) + 0.1 * (unit(random_) - 0.5);
-            inputPeak_ = std::max(inputPeak_, std::fabs(x));
-            buffers_.setInput(0, i, x);
+            for (Vst::int32 c = 0; c < channels_; ++c)
+            {
+                const double x = (0.8 - 0.5 * c) * std::sin(phase_ * (1 + c)) +
+                                 0.1 * (unit(random_) - 0.5);
+                inputPeak_ = std::max(inputPeak_, std::fabs(x));
+                buffers_.setInput(c, i, x);
+            }
         }
         Vst::ProcessData& data = buffers_.prepare(n, &changes_, Vst::kRealtime);
         check(processInRealTime(plugin_.processor(), data), n);
-        for (Vst::int32 i = 0; i < n && ok_; ++i)
-        {
-            const double y = buffers_.output(0, i);
-            if (!std::isfinite(y))
+        for (Vst::int32 c = 0; c < channels_; ++c)
+            for (Vst::int32 i = 0; i < n && ok_; ++i)
             {
-                std::fprintf(stderr, "sample %d of a %d-sample block is %g\n", i, n, y);
-                ok_ = false;
+                const double y = buffers_.output(c, i);
+                if (!std::isfinite(y))
+                {
+                    std::fprintf(stderr, "sample %d of channel %d of a %d-sample block is %g\n",
+                                 i, c, n, y);
+                    ok_ = false;
+                }
             }
-        }
         changes_.clear();
     }
 
@@ -191,12 +198,13 @@ private:
     }
 
     Vst3Host::PluginInstance& plugin_;
+    Vst::int32 channels_;
     Vst3Host::ProcessBuffers buffers_;
     Vst3Host::ParameterChanges changes_;
     std::mt19937 random_{0x7E57u};
     std::uniform_real_distribution<double> unit{0.0, 1.0};
     double phase_ = 0.0;
-    double inputPeak_ = 0.0; // of the last block
+    double inputPeak_ = 0.0; // of the last block, over its channels
     bool ok_ = true;
 };
 
@@ -213,16 +221,48 @@ int main(int argc, char** argv)
     {
         Vst3Host::Module module(argv[1]);
         Vst3Host::HostApplication host("Orvo RTSan drive");
-        bool ok = true;
-        for (const Vst::int32 size : {Vst::kSample32, Vst::kSample64})
+        // The module's one class, the mono or the stereo plug-in, and the channels its buses
+        // start with.
+        const auto classId = Vst3Host::PluginInstance::findAudioClass(module.factory());
+        if (!classId)
         {
-            Vst3Host::PluginInstance plugin(module.factory(), RawIds::asId(RawIds::kPluginClass),
-                                            &host);
-            Drive drive(plugin, size);
-            const bool passed = drive.run();
-            std::printf("%s-bit: %s\n", size == Vst::kSample64 ? "64" : "32",
-                        passed ? "ok" : "FAILED");
-            ok = ok && passed;
+            std::fprintf(stderr, "%s holds no audio effect class\n", argv[1]);
+            return 1;
+        }
+        Vst::int32 channels = 1;
+        {
+            Vst3Host::PluginInstance probe(module.factory(),
+                                           reinterpret_cast<const char*>(classId->bytes), &host);
+            Vst::BusInfo bus{};
+            if (probe.component()->getBusInfo(Vst::kAudio, Vst::kInput, 0, bus) == Vst::kResultOk)
+                channels = bus.channelCount;
+        }
+        bool ok = true;
+        for (const Vst::int32 layout : {channels, Vst::int32(1)})
+        {
+            for (const Vst::int32 size : {Vst::kSample32, Vst::kSample64})
+            {
+                Vst3Host::PluginInstance plugin(
+                    module.factory(), reinterpret_cast<const char*>(classId->bytes), &host);
+                if (layout != channels)
+                {
+                    Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono;
+                    Vst::SpeakerArrangement monoOut = Vst::SpeakerArr::kMono;
+                    if (plugin.processor()->setBusArrangements(&mono, 1, &monoOut, 1) !=
+                        Vst::kResultOk)
+                    {
+                        std::fprintf(stderr, "the mono layout was refused\n");
+                        return 1;
+                    }
+                }
+                Drive drive(plugin, size, layout);
+                const bool passed = drive.run();
+                std::printf("%d channel(s), %s-bit: %s\n", layout,
+                            size == Vst::kSample64 ? "64" : "32", passed ? "ok" : "FAILED");
+                ok = ok && passed;
+            }
+            if (channels == 1)
+                break; // the mono plug-in has its one layout
         }
         return ok ? 0 : 1;
     }

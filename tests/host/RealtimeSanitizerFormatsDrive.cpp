@@ -80,29 +80,37 @@ bool finite(const float* x, std::uint32_t n)
     return true;
 }
 
-bool driveClap(const ClapModule& module, bool doubles)
+// The plug-in of the CLAP id, with as many channels on its one port each way.
+bool driveClap(const ClapModule& module, const char* id, std::uint32_t channels, bool doubles)
 {
     TestHost host;
-    ClapInstance plug(module, host, "example.orvo-audio.OrvoVedidizOredevodur");
+    ClapInstance plug(module, host, id);
     plug.plugin()->activate(plug.plugin(), 48000.0, 1, kBlock);
     plug.plugin()->start_processing(plug.plugin());
-    std::vector<float> in32(kBlock), out32(kBlock);
-    std::vector<double> in64(kBlock), out64(kBlock);
-    float* i32 = in32.data();
-    float* o32 = out32.data();
-    double* i64 = in64.data();
-    double* o64 = out64.data();
+    std::vector<std::vector<float>> in32(channels, std::vector<float>(kBlock));
+    std::vector<std::vector<float>> out32(channels, std::vector<float>(kBlock));
+    std::vector<std::vector<double>> in64(channels, std::vector<double>(kBlock));
+    std::vector<std::vector<double>> out64(channels, std::vector<double>(kBlock));
+    std::vector<float*> i32, o32;
+    std::vector<double*> i64, o64;
+    for (std::uint32_t c = 0; c < channels; ++c)
+    {
+        i32.push_back(in32[c].data());
+        o32.push_back(out32[c].data());
+        i64.push_back(in64[c].data());
+        o64.push_back(out64[c].data());
+    }
     clap_audio_buffer_t input{}, output{};
-    input.channel_count = output.channel_count = 1;
+    input.channel_count = output.channel_count = channels;
     if (doubles)
     {
-        input.data64 = &i64;
-        output.data64 = &o64;
+        input.data64 = i64.data();
+        output.data64 = o64.data();
     }
     else
     {
-        input.data32 = &i32;
-        output.data32 = &o32;
+        input.data32 = i32.data();
+        output.data32 = o32.data();
     }
     InputEvents events; // reserved: filling it allocates nothing
     OutputEvents out;
@@ -114,8 +122,11 @@ bool driveClap(const ClapModule& module, bool doubles)
         for (std::uint32_t i = 0; i < n; ++i)
         {
             phase += 0.031;
-            in64[i] = 0.8 * std::sin(phase) + 0.1 * (unit() - 0.5);
-            in32[i] = float(in64[i]);
+            for (std::uint32_t c = 0; c < channels; ++c)
+            {
+                in64[c][i] = (0.8 - 0.5 * c) * std::sin(phase * (1 + c)) + 0.1 * (unit() - 0.5);
+                in32[c][i] = float(in64[c][i]);
+            }
         }
         events.clear();
         for (clap_id id = 0; id < 10; ++id)
@@ -143,8 +154,9 @@ bool driveClap(const ClapModule& module, bool doubles)
         p.in_events = events.list();
         p.out_events = out.list();
         ok = clapProcess(plug.plugin(), &p) == CLAP_PROCESS_CONTINUE;
-        for (std::uint32_t i = 0; i < n && ok; ++i)
-            ok = std::isfinite(doubles ? out64[i] : double(out32[i]));
+        for (std::uint32_t c = 0; c < channels; ++c)
+            for (std::uint32_t i = 0; i < n && ok; ++i)
+                ok = std::isfinite(doubles ? out64[c][i] : double(out32[c][i]));
     }
     // Blocks well over the threshold, so that each publishes a reduction for the meter, then
     // bypassed ones, which clear it; the output must show the compression.
@@ -165,8 +177,11 @@ bool driveClap(const ClapModule& module, bool doubles)
         for (std::uint32_t i = 0; i < kBlock; ++i)
         {
             phase += 0.031;
-            in64[i] = 0.8 * std::sin(phase);
-            in32[i] = float(in64[i]);
+            for (std::uint32_t c = 0; c < channels; ++c)
+            {
+                in64[c][i] = 0.8 * std::sin(phase);
+                in32[c][i] = float(in64[c][i]);
+            }
         }
         clap_process_t p{};
         p.steady_time = -1;
@@ -177,11 +192,12 @@ bool driveClap(const ClapModule& module, bool doubles)
         p.in_events = events.list();
         p.out_events = out.list();
         ok = clapProcess(plug.plugin(), &p) == CLAP_PROCESS_CONTINUE;
-        for (std::uint32_t i = 0; i < kBlock && block >= 30 && block < 40; ++i)
-        {
-            inPeak = std::max(inPeak, std::fabs(in64[i]));
-            outPeak = std::max(outPeak, std::fabs(doubles ? out64[i] : double(out32[i])));
-        }
+        for (std::uint32_t c = 0; c < channels; ++c)
+            for (std::uint32_t i = 0; i < kBlock && block >= 30 && block < 40; ++i)
+            {
+                inPeak = std::max(inPeak, std::fabs(in64[c][i]));
+                outPeak = std::max(outPeak, std::fabs(doubles ? out64[c][i] : double(out32[c][i])));
+            }
     }
     if (ok && !(outPeak < 0.5 * inPeak))
     {
@@ -200,14 +216,16 @@ LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
     return ids.emplace(uri, LV2_URID(ids.size() + 1)).first->second;
 }
 
-bool driveLv2(const char* binary)
+// The plug-in of descriptor index (0 mono, 1 stereo: its audio ports first, then the controls,
+// enabled, freewheeling and the gain_reduction output).
+bool driveLv2(const char* binary, std::uint32_t index, std::uint32_t channels)
 {
     void* library = dlopen(binary, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return false;
     auto entry =
         reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2_descriptor"));
-    const LV2_Descriptor* d = entry != nullptr ? entry(0) : nullptr;
+    const LV2_Descriptor* d = entry != nullptr ? entry(index) : nullptr;
     if (d == nullptr)
         return false;
     std::map<std::string, LV2_URID> ids;
@@ -217,18 +235,22 @@ bool driveLv2(const char* binary)
     LV2_Handle h = d->instantiate(d, 48000.0, "", features);
     if (h == nullptr)
         return false;
-    std::vector<float> in(8192), out(8192);
+    std::vector<std::vector<float>> in(channels, std::vector<float>(8192));
+    std::vector<std::vector<float>> out(channels, std::vector<float>(8192));
     float controls[10] = {10, 10, 10, 0, 2, 0, 0, 0.01f, 0, 1};
     float enabled = 1.0f;
     float freeWheeling = 0.0f;
     float gainReduction = -1.0f; // the output port, written once per run
-    d->connect_port(h, 0, in.data());
-    d->connect_port(h, 1, out.data());
+    for (std::uint32_t c = 0; c < channels; ++c)
+    {
+        d->connect_port(h, c, in[c].data());
+        d->connect_port(h, channels + c, out[c].data());
+    }
     for (std::uint32_t i = 0; i < 10; ++i)
-        d->connect_port(h, 2 + i, &controls[i]);
-    d->connect_port(h, 12, &enabled);
-    d->connect_port(h, 13, &freeWheeling);
-    d->connect_port(h, 14, &gainReduction);
+        d->connect_port(h, 2 * channels + i, &controls[i]);
+    d->connect_port(h, 2 * channels + 10, &enabled);
+    d->connect_port(h, 2 * channels + 11, &freeWheeling);
+    d->connect_port(h, 2 * channels + 12, &gainReduction);
     d->activate(h);
     int reducedRuns = 0;
     double phase = 0.0;
@@ -241,7 +263,9 @@ bool driveLv2(const char* binary)
         for (std::uint32_t i = 0; i < n; ++i)
         {
             phase += 0.031;
-            in[i] = float(0.8 * std::sin(phase) + 0.1 * (unit() - 0.5));
+            for (std::uint32_t c = 0; c < channels; ++c)
+                in[c][i] = float((0.8 - 0.5 * c) * std::sin(phase * (1 + c)) +
+                                 0.1 * (unit() - 0.5));
         }
         for (int id = 0; id < 10; ++id)
             if ((id >= 4 && id <= 7) || randomSource() % 4 == 0)
@@ -249,7 +273,9 @@ bool driveLv2(const char* binary)
         if (block % 41 == 0)
             enabled = block % 3 == 0 ? 0.0f : 1.0f;
         lv2Run(d, h, n);
-        ok = finite(out.data(), n) && std::isfinite(gainReduction) && gainReduction >= 0.0f;
+        for (std::uint32_t c = 0; c < channels && ok; ++c)
+            ok = finite(out[c].data(), n);
+        ok = ok && std::isfinite(gainReduction) && gainReduction >= 0.0f;
         reducedRuns += n > 0 && gainReduction > 0.0f ? 1 : 0;
     }
     // Runs well over the threshold: each one writes its reduction to the port.
@@ -261,10 +287,13 @@ bool driveLv2(const char* binary)
         for (std::uint32_t i = 0; i < kBlock; ++i)
         {
             phase += 0.031;
-            in[i] = float(0.8 * std::sin(phase));
+            for (std::uint32_t c = 0; c < channels; ++c)
+                in[c][i] = float(0.8 * std::sin(phase));
         }
         lv2Run(d, h, kBlock);
-        ok = finite(out.data(), kBlock) && (run < 10 || gainReduction > 3.0f);
+        for (std::uint32_t c = 0; c < channels && ok; ++c)
+            ok = finite(out[c].data(), kBlock);
+        ok = ok && (run < 10 || gainReduction > 3.0f);
     }
     enabled = 0.0f;
     lv2Run(d, h, kBlock);
@@ -288,15 +317,27 @@ int main(int argc, char** argv)
     {
         ClapModule module(argv[1]);
         bool ok = true;
-        for (bool doubles : {false, true})
+        const struct
         {
-            const bool passed = driveClap(module, doubles);
-            std::printf("CLAP %s-bit: %s\n", doubles ? "64" : "32", passed ? "ok" : "FAILED");
-            ok = ok && passed;
+            const char* id;
+            std::uint32_t channels;
+        } plugins[] = {{"example.orvo-audio.OrvoVedidizOredevodur", 1},
+                       {"example.orvo-audio.OrvoVedidizOredevodurStereo", 2}};
+        for (const auto& plugin : plugins)
+            for (bool doubles : {false, true})
+            {
+                const bool passed = driveClap(module, plugin.id, plugin.channels, doubles);
+                std::printf("CLAP %s %s-bit: %s\n", plugin.id, doubles ? "64" : "32",
+                            passed ? "ok" : "FAILED");
+                ok = ok && passed;
+            }
+        for (std::uint32_t index : {0u, 1u})
+        {
+            const bool lv2 = driveLv2(argv[2], index, index + 1);
+            std::printf("LV2 plugin %u: %s\n", index, lv2 ? "ok" : "FAILED");
+            ok = ok && lv2;
         }
-        const bool lv2 = driveLv2(argv[2]);
-        std::printf("LV2: %s\n", lv2 ? "ok" : "FAILED");
-        return ok && lv2 ? 0 : 1;
+        return ok ? 0 : 1;
     }
     catch (const std::exception& e)
     {

@@ -43,10 +43,30 @@ INSTANTIATE_TEST_SUITE_P(Images, EditorResources,
                                            ResourceCase{kUniKnobImageId, 78, 1560, 20},
                                            ResourceCase{kBiKnobImageId, 78, 1482, 19}));
 
-TEST(EditorResourceIds, OnlyTheThreeImagesExist)
+TEST(EditorResourceIds, OnlyTheEditorsImagesExist)
 {
-    for (int id : {0, 100, 104, -101})
+    for (int id : {0, 100, 105, 205, 305, 401, -101})
         EXPECT_TRUE(findResource(id).empty()) << id;
+}
+
+// The stereo plugin's title lies over the panel at every scale: its own size times the
+// factor, transparent where no letter is (its corners) and nearly opaque in a letter's stroke.
+TEST(EditorStereoTitle, IsATransparentOverlayAtEachScale)
+{
+    for (int factor = 1; factor <= kLargestImageFactor; ++factor)
+    {
+        const RgbaImage title = decodePng(findResource(scaledImageId(kStereoTitleImageId, factor)));
+        ASSERT_EQ(title.width(), 80 * factor);
+        ASSERT_EQ(title.height(), 24 * factor);
+        for (auto [x, y] : {std::pair{0, 0}, {title.width() - 1, 0}, {0, title.height() - 1},
+                            {title.width() - 1, title.height() - 1}})
+            EXPECT_EQ(title.pixel(x, y).A, 0) << factor << "x at " << x << "," << y;
+        int mostOpaque = 0;
+        for (int y = 0; y < title.height(); ++y)
+            for (int x = 0; x < title.width(); ++x)
+                mostOpaque = std::max(mostOpaque, int(title.pixel(x, y).A));
+        EXPECT_GT(mostOpaque, 240) << factor << "x";
+    }
 }
 
 TEST(EditorBackground, IsOpaqueEverywhere)

@@ -3,6 +3,7 @@
 // largest size the host announced before its reset.
 
 #include "plugin/OrvoVedidizOredevodur.h"
+#include "plugin/OrvoVedidizOredevodurStereo.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,57 @@ TEST(ProcessBlockAllocation, TheAudioPathAllocatesNothingFromTheFirstBlockOn)
         }
         plug.restorePreset(1);
         block(512);
+        total = c.count();
+    }
+    EXPECT_EQ(total, 0);
+}
+
+// The same for the stereo plugin, with both channels, one missing (a host's mono layout) and
+// 32-bit blocks.
+TEST(ProcessBlockAllocation, TheStereoAudioPathAllocatesNothingFromTheFirstBlockOn)
+{
+    OrvoVedidizOredevodurStereo plug{IPlugInstanceInfo{}};
+    plug.setSampleRate(48000.0);
+    plug.setBlockSize(512);
+    plug.reset();
+    plug.restorePreset(0);
+
+    std::vector<double> left(512, 0.25);
+    std::vector<double> right(512, -0.5);
+    std::vector<double> outLeft(512);
+    std::vector<double> outRight(512);
+    std::vector<float> floatIn(512, 0.125f);
+    std::vector<float> floatOut(1024);
+    double* inputs[] = {left.data(), right.data()};
+    double* outputs[] = {outLeft.data(), outRight.data()};
+    double* monoInputs[] = {left.data(), nullptr};
+    double* monoOutputs[] = {outLeft.data(), nullptr};
+    const float* floatInputs[] = {floatIn.data(), floatIn.data()};
+    float* floatOutputs[] = {floatOut.data(), floatOut.data() + 512};
+    auto block = [&](double** in, double** out, int n) {
+        std::lock_guard<std::recursive_mutex> lock(plug.mutex());
+        plug.processBlock(in, out, n);
+    };
+
+    long total = 0;
+    {
+        Counting c;
+        for (int i = 0; i < 20; ++i)
+            block(inputs, outputs, 512);
+        block(inputs, outputs, 64);
+        block(monoInputs, monoOutputs, 1);
+        block(monoInputs, monoOutputs, 512);
+        {
+            std::lock_guard<std::recursive_mutex> lock(plug.mutex());
+            plug.processFloatBlock(floatInputs, floatOutputs, 512);
+        }
+        for (int i = 0; i < OrvoVedidizOredevodurStereo::kNumParams; ++i)
+        {
+            plug.getParam(i)->setNormalized(0.3);
+            plug.parameterChanged(i);
+        }
+        plug.restorePreset(1);
+        block(inputs, outputs, 512);
         total = c.count();
     }
     EXPECT_EQ(total, 0);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -75,6 +76,52 @@ TEST(DefaultBundle, WithoutAUserCopyTheBundleBesideTheProgramIsTaken)
     ScopedVariable b("ORVO_BUNDLE", nullptr);
     EXPECT_EQ(RenderCommand::defaultBundle(),
               std::filesystem::path(ORVO_BUNDLE_PATH).lexically_normal().string());
+}
+
+// orvo-render --list run without --bundle and with this HOME: which plug-in each kind of file
+// goes through, and from where.
+std::string pluginsListedWith(const ScratchFolder& home)
+{
+    ScratchFolder capture;
+    const std::string command = "env -u ORVO_BUNDLE HOME='" + home.path() + "' '" +
+                                ORVO_RENDER_EXE + "' --list >'" + capture.file("out") +
+                                "' 2>&1 </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string out = readText(capture.file("out"));
+    return out.substr(std::min(out.size(), out.find("Plug-ins:")));
+}
+
+// Stereo files go through the stereo bundle beside the mono bundle the lookup found: in the
+// user's folder when the mono one is there (and no other folder's), else beside the program.
+TEST(DefaultBundle, TheStereoBundleIsLookedForBesideTheBundleFound)
+{
+    const std::filesystem::path build = std::filesystem::path(ORVO_BUNDLE_PATH).parent_path();
+    ScratchFolder home;
+    const std::filesystem::path user = std::filesystem::path(home.path()) / ".vst3";
+    std::filesystem::create_directories(user);
+    std::filesystem::create_directory_symlink(build / "OrvoVedidizOredevodur.vst3",
+                                              user / "OrvoVedidizOredevodur.vst3");
+    std::string listed = pluginsListedWith(home);
+    EXPECT_NE(listed.find("stereo files    none: "), std::string::npos) << listed;
+    EXPECT_NE(listed.find((user / "OrvoVedidizOredevodurStereo.vst3").string()), std::string::npos)
+        << listed;
+    EXPECT_EQ(listed.find((build / "OrvoVedidizOredevodurStereo.vst3").string()), std::string::npos)
+        << listed;
+
+    std::filesystem::create_directory_symlink(build / "OrvoVedidizOredevodurStereo.vst3",
+                                              user / "OrvoVedidizOredevodurStereo.vst3");
+    listed = pluginsListedWith(home);
+    EXPECT_NE(listed.find("OrvoVedidizOredevodur Stereo, both channels linked\n                  "
+                          "from " +
+                          (user / "OrvoVedidizOredevodurStereo.vst3").string()),
+              std::string::npos)
+        << listed;
+
+    ScratchFolder empty;
+    listed = pluginsListedWith(empty);
+    EXPECT_NE(listed.find("from " + (build / "OrvoVedidizOredevodurStereo.vst3").string()),
+              std::string::npos)
+        << listed;
 }
 
 TEST(DefaultBundle, VersionPrintsTheNameAndTheProjectVersion)

@@ -7,6 +7,7 @@
 #include "AudioFile.h"
 #include "platform/graphics/EditorSnapshot.h"
 #include "platform/graphics/PngCodec.h"
+#include "plugin/OrvoVedidizOredevodurStereo.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -52,6 +53,16 @@ RgbaImage restingPicture(double scale)
     plug->getParam(OrvoVedidizOredevodur::kThreshold)->set(-30.0);
     plug->getParam(OrvoVedidizOredevodur::kSlope)->set(4.0);
     return renderEditor(*plug, scale);
+}
+
+// The same for the stereo plugin: its editor, with its title.
+RgbaImage stereoRestingPicture()
+{
+    std::unique_ptr<OrvoVedidizOredevodurStereo> plug(makeStereoPlug(IPlugInstanceInfo{}));
+    plug->restorePreset(0);
+    plug->getParam(OrvoVedidizOredevodurStereo::kThreshold)->set(-30.0);
+    plug->getParam(OrvoVedidizOredevodurStereo::kSlope)->set(4.0);
+    return renderEditor(*plug, 1.0);
 }
 
 RgbaImage editorAfter(const ScratchFolder& folder, const AudioData* audio,
@@ -166,6 +177,27 @@ TEST(RenderEditorMeter, SeveralInputsShowTheLastOne)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(readPngFile(folder.file("editor.png")) == restingPicture(1.0))
         << "b.wav ends in silence";
+}
+
+// A stereo file, silent on the left and loud on the right: rendered linked, the picture is the
+// stereo plugin's editor, whose meter shows the one gain both channels got (set by the right);
+// rendered --unlinked, the mono plugin's, whose meter follows the first channel, silent.
+TEST(RenderEditorMeter, AStereoRenderShowsTheStereoEditorWithTheMeterOfTheLinkedGain)
+{
+    AudioData audio = sine(3.0);
+    audio.channels.insert(audio.channels.begin(),
+                          std::vector<double>(audio.channels[0].size(), 0.0));
+    ScratchFolder linked, unlinked;
+    const RgbaImage stereo = editorAfter(linked, &audio);
+    const RgbaImage resting = stereoRestingPicture();
+    const IRect meter = meterRect();
+    EXPECT_EQ(differingPixels(stereo, resting, meter, false), 0) << "the stereo editor";
+    EXPECT_GT(differingPixels(stereo, resting, meter, true), 100);
+    const auto at = [&](double db) { return stereo.pixel(int(600 + 430 * db / 24.0 + 0.5), 11); };
+    EXPECT_GT(at(12.0).R, 200) << "the knobs' orange";
+    EXPECT_TRUE(at(20.0) == resting.pixel(int(600 + 430 * 20.0 / 24.0 + 0.5), 11));
+
+    EXPECT_TRUE(editorAfter(unlinked, &audio, {"--unlinked"}) == restingPicture(1.0));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/iplug/IParam.h"
 #include "plugin/MakePlug.h"
 #include "plugin/OrvoVedidizOredevodur.h"
+#include "plugin/OrvoVedidizOredevodurStereo.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -92,14 +93,15 @@ struct Setting
 // What the module does for an offline host, done on the plugin object itself:
 // preset 0 at initialisation, set-up (rate, reset), the settings through the
 // shaped mapping in command-line order, then each block after the gain
-// table has settled.
-std::vector<double> renderDirect(const std::vector<double>& input, int sampleRate, int blockSize,
-                                 int precision, int preset, const std::vector<Setting>& settings)
+// table has settled. Plug is the mono or the stereo plugin, given as many
+// channels as it has.
+template <typename Plug>
+std::vector<std::vector<double>> renderDirectChannels(const std::vector<std::vector<double>>& input,
+                                                      int sampleRate, int blockSize, int precision,
+                                                      int preset,
+                                                      const std::vector<Setting>& settings)
 {
-    std::unique_ptr<OrvoVedidizOredevodur> plug(makePlug(IPlugInstanceInfo{}));
-    EXPECT_NE(plug, nullptr);
-    if (!plug)
-        return {};
+    auto plug = std::make_unique<Plug>(IPlugInstanceInfo{});
     plug->restorePreset(0);
     plug->setSampleRate(sampleRate);
     plug->setBlockSize(blockSize);
@@ -113,25 +115,39 @@ std::vector<double> renderDirect(const std::vector<double>& input, int sampleRat
         plug->parameterChanged(s.index);
     }
 
-    std::vector<double> in(input);
+    std::vector<std::vector<double>> in(input);
     if (precision == 32)
-        for (double& v : in)
-            v = static_cast<float>(v);
-    std::vector<double> out(in.size());
-    for (std::size_t start = 0; start < in.size(); start += std::size_t(blockSize))
+        for (auto& channel : in)
+            for (double& v : channel)
+                v = static_cast<float>(v);
+    const std::size_t length = in[0].size();
+    std::vector<std::vector<double>> out(in.size(), std::vector<double>(length));
+    for (std::size_t start = 0; start < length; start += std::size_t(blockSize))
     {
-        const int n = int(std::min<std::size_t>(std::size_t(blockSize), in.size() - start));
+        const int n = int(std::min<std::size_t>(std::size_t(blockSize), length - start));
         plug->waitForSettledState();
         DenormalMode mode;
         std::lock_guard<std::recursive_mutex> lock(plug->mutex());
-        double* inPtr = in.data() + start;
-        double* outPtr = out.data() + start;
-        plug->processBlock(&inPtr, &outPtr, n);
+        std::vector<double*> inPointers, outPointers;
+        for (std::size_t c = 0; c < in.size(); ++c)
+        {
+            inPointers.push_back(in[c].data() + start);
+            outPointers.push_back(out[c].data() + start);
+        }
+        plug->processBlock(inPointers.data(), outPointers.data(), n);
     }
     if (precision == 32)
-        for (double& v : out)
-            v = static_cast<float>(v);
+        for (auto& channel : out)
+            for (double& v : channel)
+                v = static_cast<float>(v);
     return out;
+}
+
+std::vector<double> renderDirect(const std::vector<double>& input, int sampleRate, int blockSize,
+                                 int precision, int preset, const std::vector<Setting>& settings)
+{
+    return renderDirectChannels<OrvoVedidizOredevodur>({input}, sampleRate, blockSize, precision,
+                                                       preset, settings)[0];
 }
 
 std::vector<std::string> entriesOf(const std::string& folder)
@@ -226,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"BusySettings32", 32, 256, 96000, -1, kBusySettings}),
     [](const ::testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
 
+// --unlinked: the channels of a stereo file each through an instance of their own, as
+// before the stereo plugin.
 TEST(RenderChannels, EachChannelGoesThroughItsOwnInstance)
 {
     ScratchFolder folder;
@@ -237,8 +255,8 @@ TEST(RenderChannels, EachChannelGoesThroughItsOwnInstance)
     AudioFile::write(folder.file("a.wav"), monoDouble(a, 44100));
     AudioFile::write(folder.file("b.wav"), monoDouble(b, 44100));
 
-    const std::vector<std::string> settings{"--quiet", "--set", "Threshold=-20", "--set",
-                                            "Release=80"};
+    const std::vector<std::string> settings{"--quiet", "--unlinked", "--set", "Threshold=-20",
+                                            "--set", "Release=80"};
     for (const char* name : {"stereo", "a", "b"})
     {
         std::vector<std::string> args{folder.file(std::string(name) + ".wav"),
@@ -254,6 +272,134 @@ TEST(RenderChannels, EachChannelGoesThroughItsOwnInstance)
         sameSamples(both.channels[0], AudioFile::read(folder.file("a-out.wav")).channels[0]));
     EXPECT_TRUE(
         sameSamples(both.channels[1], AudioFile::read(folder.file("b-out.wav")).channels[0]));
+}
+
+// By default a stereo file goes through the stereo plugin, both channels linked: the file holds
+// what the stereo plugin object computes, at both precisions and on one thread or several, and
+// the summary says which plugin it was.
+class RenderStereoTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(RenderStereoTest, AStereoFileGoesThroughTheStereoPluginBothChannelsLinked)
+{
+    const int precision = GetParam();
+    constexpr int kRate = 48000;
+    constexpr int kBlock = 300;
+    ScratchFolder folder;
+    AudioData stereo = monoDouble(testSignal(kRate, 3.1, 11), kRate);
+    stereo.channels.push_back(testSignal(kRate, 3.1, 12));
+    for (double& v : stereo.channels[1])
+        v *= 0.25; // the left channel mostly sets the gain
+    AudioFile::write(folder.file("in.wav"), stereo);
+    const std::vector<std::vector<double>> direct =
+        renderDirectChannels<OrvoVedidizOredevodurStereo>(stereo.channels, kRate, kBlock,
+                                                          precision, -1, kBusySettings);
+    const std::vector<double> rightAlone =
+        renderDirect(stereo.channels[1], kRate, kBlock, precision, -1, kBusySettings);
+    for (const char* jobs : {"1", "3"})
+    {
+        std::vector<std::string> args{folder.file("in.wav"),
+                                      folder.file(std::string(jobs) + ".wav"),
+                                      "--block",
+                                      std::to_string(kBlock),
+                                      "--precision",
+                                      std::to_string(precision),
+                                      "--jobs",
+                                      jobs};
+        for (const Setting& s : kBusySettings)
+            args.insert(args.end(), {"--set", std::string(s.name) + "=" + s.value});
+        const RenderRun run = RenderRun::run(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("plug-in         OrvoVedidizOredevodur Stereo, both channels linked"),
+                  std::string::npos)
+            << run.out;
+        const AudioData rendered = AudioFile::read(folder.file(std::string(jobs) + ".wav"));
+        ASSERT_EQ(rendered.channels.size(), 2u);
+        EXPECT_TRUE(sameSamples(rendered.channels[0], direct[0])) << "--jobs " << jobs;
+        EXPECT_TRUE(sameSamples(rendered.channels[1], direct[1])) << "--jobs " << jobs;
+        // Linked: the quiet channel is not compressed as it would be alone.
+        EXPECT_FALSE(sameSamples(rendered.channels[1], rightAlone));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Precisions, RenderStereoTest, ::testing::Values(32, 64));
+
+// Files of other channel counts go as before: each channel through its own mono instance.
+TEST(RenderChannels, AThreeChannelFileGoesChannelByChannel)
+{
+    ScratchFolder folder;
+    AudioData three = monoDouble(testSignal(44100, 1.2, 21), 44100);
+    three.channels.push_back(testSignal(44100, 1.2, 22));
+    three.channels.push_back(testSignal(44100, 1.2, 23));
+    AudioFile::write(folder.file("in.wav"), three);
+    const RenderRun run =
+        RenderRun::run({folder.file("in.wav"), folder.file("out.wav"), "--set", "Threshold=-24"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("plug-in         OrvoVedidizOredevodur, one instance per channel"),
+              std::string::npos)
+        << run.out;
+    const AudioData rendered = AudioFile::read(folder.file("out.wav"));
+    ASSERT_EQ(rendered.channels.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c)
+        EXPECT_TRUE(sameSamples(rendered.channels[c],
+                                renderDirect(three.channels[c], 44100, 512, 64, -1,
+                                             {{3, "Threshold", "-24"}})))
+            << "channel " << c;
+}
+
+// The stereo bundle is found beside the mono one, or named with --bundle; a mono file through
+// the stereo bundle is the mono plugin's render. Without a stereo bundle a stereo file fails,
+// naming the ways out, while mono files and --unlinked still render.
+TEST(RenderChannels, TheStereoBundleIsFoundBesideTheMonoOneOrNamed)
+{
+    ScratchFolder folder;
+    AudioData stereo = monoDouble(testSignal(44100, 1.0, 31), 44100);
+    stereo.channels.push_back(testSignal(44100, 1.0, 32));
+    AudioFile::write(folder.file("stereo.wav"), stereo);
+    AudioFile::write(folder.file("mono.wav"), monoDouble(stereo.channels[0], 44100));
+    const std::string monoBundle = ORVO_BUNDLE_PATH;
+    const std::string stereoBundle =
+        monoBundle.substr(0, monoBundle.size() - std::string(".vst3").size()) + "Stereo.vst3";
+
+    // Named: the same file as when it is found beside the mono bundle.
+    ASSERT_EQ(RenderRun::run({folder.file("stereo.wav"), folder.file("beside.wav"), "--quiet"})
+                  .exitCode,
+              0);
+    const RenderRun named = RenderRun::run(
+        {folder.file("stereo.wav"), folder.file("named.wav"), "--bundle", stereoBundle});
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_TRUE(readText(folder.file("named.wav")) == readText(folder.file("beside.wav")));
+    ASSERT_EQ(RenderRun::run({folder.file("mono.wav"), folder.file("mono-stereo.wav"), "--quiet",
+                              "--bundle", stereoBundle})
+                  .exitCode,
+              0);
+    ASSERT_EQ(RenderRun::run({folder.file("mono.wav"), folder.file("mono-mono.wav"), "--quiet"})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(readText(folder.file("mono-stereo.wav")) == readText(folder.file("mono-mono.wav")));
+
+    // A mono bundle alone in its folder.
+    std::filesystem::create_directories(folder.file("alone/OrvoVedidizOredevodur.vst3"));
+    std::filesystem::copy(monoBundle, folder.file("alone/OrvoVedidizOredevodur.vst3"),
+                          std::filesystem::copy_options::recursive);
+    const std::string alone = folder.file("alone/OrvoVedidizOredevodur.vst3");
+    const RenderRun refused = RenderRun::run(
+        {folder.file("stereo.wav"), folder.file("refused.wav"), "--bundle", alone});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_NE(refused.err.find("OrvoVedidizOredevodurStereo.vst3"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--unlinked"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("refused.wav")));
+    EXPECT_EQ(RenderRun::run({folder.file("stereo.wav"), folder.file("unlinked.wav"), "--quiet",
+                              "--unlinked", "--bundle", alone})
+                  .exitCode,
+              0);
+    EXPECT_EQ(RenderRun::run({folder.file("mono.wav"), folder.file("mono-alone.wav"), "--quiet",
+                              "--bundle", alone})
+                  .exitCode,
+              0);
 }
 
 TEST(RenderState, SavedStateReproducesTheSettings)
@@ -578,6 +724,18 @@ TEST(RenderList, ShowsEveryParameterWithItsRangeAndThePresets)
     EXPECT_NE(line.find("-40"), std::string::npos) << line;
     EXPECT_NE(line.find("dB"), std::string::npos) << line;
     EXPECT_EQ(RenderRun::run({"--list", "extra.wav"}).exitCode, 2);
+    // Which plugin each kind of file goes through.
+    const std::string plugins = run.out.substr(run.out.find("Plug-ins:"));
+    EXPECT_NE(plugins.find("mono files      OrvoVedidizOredevodur\n"), std::string::npos)
+        << plugins;
+    EXPECT_NE(plugins.find("stereo files    OrvoVedidizOredevodur Stereo, both channels linked"),
+              std::string::npos)
+        << plugins;
+    EXPECT_NE(plugins.find("OrvoVedidizOredevodurStereo.vst3"), std::string::npos) << plugins;
+    const RenderRun unlinked = RenderRun::run({"--list", "--unlinked"});
+    EXPECT_NE(unlinked.out.find("stereo files    OrvoVedidizOredevodur, one instance per channel"),
+              std::string::npos)
+        << unlinked.out;
 }
 
 TEST(RenderDemo, WritesTheExampleAndItsPicturesDeterministically)
@@ -611,7 +769,8 @@ TEST(RenderDemo, WritesTheExampleAndItsPicturesDeterministically)
 }
 
 // A render long enough to take several pieces, with blocks that do not divide
-// them evenly and a short last block, on one thread and on several.
+// them evenly and a short last block, on one thread and on several; each
+// channel through its own instance (--unlinked).
 TEST(RenderStreaming, ALongStereoRenderEqualsThePluginDrivenDirectlyInSerialAndParallelRuns)
 {
     constexpr int kRate = 44100;
@@ -630,6 +789,7 @@ TEST(RenderStreaming, ALongStereoRenderEqualsThePluginDrivenDirectlyInSerialAndP
         std::vector<std::string> args{folder.file("in.wav"),
                                       folder.file(std::string(jobs) + ".wav"),
                                       "--quiet",
+                                      "--unlinked",
                                       "--block",
                                       std::to_string(kBlock),
                                       "--jobs",

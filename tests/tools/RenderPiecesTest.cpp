@@ -52,6 +52,9 @@ TEST(RenderOptionsTest, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ(defaults.blockSize, 512);
     EXPECT_EQ(defaults.precision, 64);
     EXPECT_FALSE(defaults.format.has_value());
+    EXPECT_FALSE(defaults.unlinked);
+    EXPECT_TRUE(parse({"a.wav", "b.wav", "--unlinked"}).unlinked);
+    EXPECT_TRUE(parse({"--list", "--unlinked"}).unlinked);
     EXPECT_TRUE(parse({"--demo"}).demo);
     EXPECT_TRUE(parse({"--list"}).list);
     EXPECT_TRUE(parse({"--help", "whatever"}).help);
@@ -77,6 +80,7 @@ TEST(RenderOptionsTest, RefusesWhatItCannotUseWithTheReason)
         {{"a.wav", "b.wav", "--set", "Threshold"}, "--set takes NAME=VALUE, not 'Threshold'"},
         {{"a.wav", "b.wav", "--set", "=3"}, "--set takes NAME=VALUE, not '=3'"},
         {{"a.wav", "b.wav", "--quiet=yes"}, "--quiet takes no value"},
+        {{"a.wav", "b.wav", "--unlinked=yes"}, "--unlinked takes no value"},
         {{"a.wav", "b.wav", "-x"}, "unknown option '-x' (see --help)"},
         {{"--demo", "a.wav"}, "--demo takes no file names, got 'a.wav'"},
         {{"--out-dir", "d"}, "no input files given for --out-dir (see --help)"},

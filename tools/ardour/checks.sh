@@ -36,6 +36,16 @@ private_home() {
   export HOME=$work XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
 }
 
+# The stereo test signal's generator (stereo-signal.lua) among the scripts of the
+# private HOME, in the configuration folder of the Ardour whose ardour-lua runs
+# (ardour7-lua: ardour7), where Ardour finds it by name. After find_ardour_lua and
+# private_home.
+install_stereo_signal() {
+  local scripts=$XDG_CONFIG_HOME/$(basename "$lua" -lua)/scripts
+  mkdir -p "$scripts"
+  cp "$(dirname "${BASH_SOURCE[0]}")/stereo-signal.lua" "$scripts/"
+}
+
 # run_session_script SCRIPT SESSION ARG: the script in ardour-lua, its output
 # in $work/log and shown; then its own verdict read from that output. -X:
 # give up if the engine halts. The KILL after a grace period covers a hang
@@ -95,4 +105,43 @@ compare_renders() {
     "" | -inf) fail "the render is silent (peak ${peak:-unknown})" ;;
     *) echo "found: the render peaks at $peak dBFS" ;;
   esac
+}
+
+# compare_stereo_render LOG DIR ORVO_RENDER ORVO_FRAMES BUNDLE reads the lines
+# "stereo test signal: LEFT RIGHT" and "stereo render: LEFT RIGHT" that
+# checks.lua prints, renders the same stereo test signal (padded with silence to
+# the render's length) with orvo-render through the stereo VST3 BUNDLE at the
+# settings the session used (factory preset 0, Threshold -30 dB), in 32-bit
+# samples as Ardour processes, and checks that Ardour's render is orvo-render's,
+# both channels sample for sample, and that the two channels are not one
+# signal. The files are joined and compared by orvo-frames: sox reads float
+# samples through integers, which moves some of them. DIR takes the files made.
+compare_stereo_render() {
+  local log=$1 dir=$2 render=$3 frames=$4 bundle=$5 test_signal rendered verdict
+  test_signal=$(sed -n 's/^stereo test signal: //p' "$log" | tail -n 1)
+  rendered=$(sed -n 's/^stereo render: //p' "$log" | tail -n 1)
+  # shellcheck disable=SC2086 # two file names each
+  set -- $test_signal $rendered
+  if [ $# -ne 4 ] || [ ! -f "$1" ] || [ ! -f "$2" ] || [ ! -f "$3" ] || [ ! -f "$4" ]; then
+    fail "no stereo render of the stereo test signal (test signal '$test_signal', render '$rendered')"
+    return
+  fi
+  "$frames" join "$dir/stereo-in.wav" 72000 "$1" "$2" \
+    && "$frames" join "$dir/stereo-ardour.wav" 72000 "$3" "$4" \
+    || { fail "orvo-frames could not join the stereo files"; return; }
+  if ! "$render" --quiet --bundle "$bundle" --precision 32 --set Threshold=-30 \
+    "$dir/stereo-in.wav" "$dir/stereo-ours.wav"; then
+    fail "orvo-render did not render the stereo test signal"
+    return
+  fi
+  if verdict=$("$frames" same "$dir/stereo-ardour.wav" "$dir/stereo-ours.wav"); then
+    echo "found: Ardour's stereo render is orvo-render's, both channels bit for bit ($verdict)"
+  else
+    fail "Ardour's stereo render differs from orvo-render's ($verdict)"
+  fi
+  if "$frames" same "$1" "$2" >/dev/null; then
+    fail "the stereo test signal has the same samples in both channels"
+  else
+    echo "found: the stereo test signal differs between its channels"
+  fi
 }

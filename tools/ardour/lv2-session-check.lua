@@ -8,11 +8,15 @@
 -- "ok: ..." per fact found, "FAIL: ..." per fact not found, and
 -- "session check done" when it got to the end.
 --
--- Usage: ardour-lua lv2-session-check.lua SESSION_FOLDER PLUGIN_URI
+-- With a third argument, the stereo plug-in's URI, the reloaded session also
+-- gets a stereo track with the stereo plug-in, rendered for the shell script
+-- to compare with orvo-render (checks.lua, stereo_render).
+--
+-- Usage: ardour-lua lv2-session-check.lua SESSION_FOLDER PLUGIN_URI [STEREO_PLUGIN_URI]
 
 io.stdout:setvbuf("line")
 
-local folder, uri = arg[1], arg[2]
+local folder, uri, stereo_uri = arg[1], arg[2], arg[3]
 local session_name = "orvo-lv2-check"
 
 local here = debug.getinfo(1, "S").source:sub(2):match("^(.*/)") or "./"
@@ -131,4 +135,13 @@ print(string.format("peak after loading: %.3f dBFS", after))
 check(near(after, before, 0.2), "the loaded session sounds as the saved one (peak within 0.2 dB)")
 session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 render(reloaded_track, reloaded, "after-loading")
+
+if stereo_uri then
+  local listed = false
+  for info in ARDOUR.LuaAPI.list_plugins():iter() do
+    if info.type == ARDOUR.PluginType.LV2 and info.unique_id == stereo_uri then listed = true end
+  end
+  check(listed, "Ardour lists LV2 " .. stereo_uri)
+  checks.stereo_render(session, stereo_uri, ARDOUR.PluginType.LV2, "stereo LV2")
+end
 finish()

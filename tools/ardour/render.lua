@@ -32,6 +32,37 @@ end
 -- The path of the file a region plays.
 function M.path(region) return region:source(0):to_filesource():path() end
 
+-- The stereo test signal: a second of two channels of noise, each channel louder in turn
+-- (stereo-signal.lua beside this file, which checks.sh puts among the scripts Ardour finds),
+-- bounced on a stereo track of its own, which is then made inactive; fades off, as above.
+-- Returns the region, or nil and what went wrong.
+function M.stereo_test_region(session)
+  local source = session:new_audio_track(2, 2, nil, 1, "Stereo Noise", ARDOUR.PresentationInfo.max_order,
+                                         ARDOUR.TrackMode.Normal, true):front()
+  if not source then return nil, "no stereo track for the stereo test signal" end
+  local signal = ARDOUR.LuaAPI.new_luaproc(session, "Orvo Stereo Test Signal")
+  if signal:isnil() then return nil, "no Orvo Stereo Test Signal script among Ardour's" end
+  if source:add_processor_by_index(signal, 0, nil, true) ~= 0 then
+    return nil, "the stereo test signal does not go on a stereo track"
+  end
+  source:input():disconnect_all(nil)
+  local region = source:bounce_range(0, 48000, ARDOUR.InterThreadInfo(), source:main_outs(), false,
+                                     "stereo-in")
+  source:set_active(false, nil)
+  if region:isnil() then return nil, "Ardour did not bounce the stereo test signal" end
+  local audio = region:to_audioregion()
+  audio:set_fade_in_active(false)
+  audio:set_fade_out_active(false)
+  return region
+end
+
+-- The files of every channel a region plays, in channel order, separated by spaces.
+function M.paths(region)
+  local paths = {}
+  for c = 0, region:to_audioregion():n_channels() - 1 do paths[#paths + 1] = region:source(c):to_filesource():path() end
+  return table.concat(paths, " ")
+end
+
 -- Renders M.length samples of the track from the session's start through
 -- its processors, the plug-in among them, into a new file of the session,
 -- the way Ardour bounces with processing. Returns the region, or nil and

@@ -7,12 +7,16 @@
 -- "ok: ..." per fact found, "FAIL: ..." per fact not found, and
 -- "session check done" when it got to the end.
 --
--- Usage: ardour-lua session-check.lua SESSION_FOLDER PLUGIN_NAME
+-- With a third argument, the stereo plug-in's name, the reloaded session also
+-- gets a stereo track with the stereo plug-in, rendered for the shell script
+-- to compare with orvo-render (checks.lua, stereo_render).
+--
+-- Usage: ardour-lua session-check.lua SESSION_FOLDER PLUGIN_NAME [STEREO_PLUGIN_NAME]
 
 -- The shell script reads this output even if Ardour crashes later.
 io.stdout:setvbuf("line")
 
-local folder, plugin_name = arg[1], arg[2]
+local folder, plugin_name, stereo_name = arg[1], arg[2], arg[3]
 local session_name = "orvo-check"
 
 local here = debug.getinfo(1, "S").source:sub(2):match("^(.*/)") or "./"
@@ -196,4 +200,13 @@ print(string.format("peak after the reload: %.2f dBFS", reloaded_peak))
 check(near(reloaded_peak, parallel_peak, 0.3), "the reloaded session sounds as before")
 reloaded:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 render(track2:to_track(), processor2, "after-loading")
+
+if stereo_name then
+  local listed = false
+  for info in ARDOUR.LuaAPI.list_plugins():iter() do
+    if info.type == ARDOUR.PluginType.VST3 and info.name == stereo_name then listed = true end
+  end
+  check(listed, "Ardour lists VST3 " .. stereo_name)
+  checks.stereo_render(reloaded, stereo_name, ARDOUR.PluginType.VST3, "stereo VST3")
+end
 finish()

@@ -27,6 +27,7 @@ int main(int argc, char** argv)
             Orvo::writePng(folder + "/metal" + suffix, Orvo::drawMetalPanel(scale));
             Orvo::writePng(folder + "/uni-small" + suffix, Orvo::drawKnobStrip(20, false, scale));
             Orvo::writePng(folder + "/bi-small" + suffix, Orvo::drawKnobStrip(19, true, scale));
+            Orvo::writePng(folder + "/stereo-title" + suffix, Orvo::drawStereoTitle(scale));
         }
         Orvo::writePluginIconFile(folder + "/PlugIn.ico");
     }

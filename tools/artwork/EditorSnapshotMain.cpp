@@ -1,13 +1,15 @@
 // Writes a picture of the plugin's editor, drawn offscreen:
-//   orvo-editor-snapshot <output.png> [--scale S] [--signal] [index=value ...]
+//   orvo-editor-snapshot <output.png> [--stereo] [--scale S] [--signal] [index=value ...]
 // Each index=value sets parameter index (0 to 9) to a plain value first, as
 // the editor would; without any the editor shows the first factory preset.
+// --stereo draws the stereo plugin's editor.
 // --scale draws it at display scale S (1 to 3). --signal first runs a second
 // of a test signal (a tone with drum-like hits up to -1 dBFS) through the plugin,
 // with the editor's timer ticking, so the gain-reduction meter shows it.
 #include "platform/graphics/EditorSnapshot.h"
 #include "platform/graphics/IGraphics.h"
 #include "plugin/OrvoVedidizOredevodur.h"
+#include "plugin/OrvoVedidizOredevodurStereo.h"
 
 #include <cmath>
 #include <mutex>
@@ -28,8 +30,9 @@ double signalClock()
     return signalTime;
 }
 
-// A second at 44.1 kHz in blocks of 512, the editor's timer ticking after each block.
-void runTestSignal(Orvo::OrvoVedidizOredevodur& plug)
+// A second at 44.1 kHz in blocks of 512, the editor's timer ticking after each block; every
+// channel of the plugin gets the signal.
+void runTestSignal(Orvo::CompressorPlugin& plug)
 {
     auto* graphics = dynamic_cast<Orvo::IGraphics*>(plug.getGUI());
     if (graphics == nullptr)
@@ -41,8 +44,9 @@ void runTestSignal(Orvo::OrvoVedidizOredevodur& plug)
     plug.reset();
     std::vector<double> in(kBlock);
     std::vector<double> out(kBlock);
-    double* inputs[1] = {in.data()};
-    double* outputs[1] = {out.data()};
+    std::vector<double> otherOut(kBlock);
+    double* inputs[2] = {in.data(), in.data()};
+    double* outputs[2] = {out.data(), otherOut.data()};
     for (int start = 0; start < kRate; start += kBlock)
     {
         for (int i = 0; i < kBlock; ++i)
@@ -67,16 +71,22 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: %s <output.png> [--scale S] [index=value ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output.png> [--stereo] [--scale S] [index=value ...]\n",
+                     argv[0]);
         return 2;
     }
     try
     {
-        auto plug = std::make_unique<Orvo::OrvoVedidizOredevodur>(Orvo::IPlugInstanceInfo{});
+        const bool stereo = argc > 2 && std::string(argv[2]) == "--stereo";
+        std::unique_ptr<Orvo::CompressorPlugin> plug;
+        if (stereo)
+            plug = std::make_unique<Orvo::OrvoVedidizOredevodurStereo>(Orvo::IPlugInstanceInfo{});
+        else
+            plug = std::make_unique<Orvo::OrvoVedidizOredevodur>(Orvo::IPlugInstanceInfo{});
         plug->restorePreset(0);
         double scale = 1.0;
         bool signal = false;
-        for (int i = 2; i < argc; ++i)
+        for (int i = stereo ? 3 : 2; i < argc; ++i)
         {
             const std::string arg = argv[i];
             if (arg == "--signal")

@@ -224,4 +224,15 @@ RgbaImage drawMetalPanel(int scale)
     return img.toRgba();
 }
 
+RgbaImage drawStereoTitle(int scale)
+{
+    // On the title's line: the same engraving, smaller, in the orange of the title's accent
+    // and the knobs, so the word reads as part of the product's name.
+    FloatImage img(kStereoTitleWidth * scale, kStereoTitleHeight * scale);
+    IText word(13 * scale, IColor(255, 255, 150, 40), "Verdana", true, IText::Align::Near);
+    engraveText(img, word, {0, 5 * scale, kStereoTitleWidth * scale, 21 * scale}, "STEREO",
+                scale);
+    return img.toRgba();
+}
+
 } // namespace Orvo

@@ -27,4 +27,11 @@ constexpr int panelColumnCentre(int i)
 // pixel: kPanelWidth * scale x kPanelHeight * scale.
 RgbaImage drawMetalPanel(int scale = 1);
 
+// The stereo plugin's mark, drawn over the panel right of the title: "STEREO" engraved in the
+// knobs' orange, on transparency, kStereoTitleWidth x kStereoTitleHeight layout pixels at the
+// scale's resolution. Its top-left sits at the editor's kStereoTitleLeft, kStereoTitleTop.
+inline constexpr int kStereoTitleWidth = 80;
+inline constexpr int kStereoTitleHeight = 24;
+RgbaImage drawStereoTitle(int scale = 1);
+
 } // namespace Orvo

@@ -11,10 +11,27 @@ namespace Orvo::Render
 
 ChannelProcessor::ChannelProcessor(PluginHost& host, const PluginSettings& settings,
                                    double sampleRate, int blockSize, int precision,
-                                   const std::vector<PluginSettings::Change>& extraChanges)
-    : instance_(host.createInstance()), blockSize_(blockSize),
-      buffers_(precision == 32 ? Vst::kSample32 : Vst::kSample64, blockSize)
+                                   const std::vector<PluginSettings::Change>& extraChanges,
+                                   int channels)
+    : instance_(host.createInstance()), blockSize_(blockSize), channels_(channels),
+      buffers_(precision == 32 ? Vst::kSample32 : Vst::kSample64, blockSize, channels, channels)
 {
+    // The plug-in's buses as it made them; another layout is asked for as a host asks, before
+    // the set-up (a mono one of the stereo plug-in runs as the mono plug-in does).
+    Vst::BusInfo bus{};
+    if (instance_->component()->getBusInfo(Vst::kAudio, Vst::kInput, 0, bus) != Vst::kResultOk ||
+        bus.channelCount != channels)
+    {
+        const Vst::SpeakerArrangement layout =
+            channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+        Vst::SpeakerArrangement in = layout;
+        Vst::SpeakerArrangement out = layout;
+        if (channels > 2 ||
+            instance_->processor()->setBusArrangements(&in, 1, &out, 1) != Vst::kResultOk)
+            throw RenderError("the plug-in in '" + host.bundlePath() + "' does not take " +
+                              (channels == 1 ? std::string("a mono bus")
+                                             : std::to_string(channels) + " channels"));
+    }
     // The state before the set-up, the order in which hosts load a project: the set-up
     // keeps what it restored, the bypass state included.
     if (settings.state)
@@ -53,28 +70,39 @@ ChannelProcessor::~ChannelProcessor() = default;
 
 void ChannelProcessor::process(const double* in, double* out, int n)
 {
+    processChannels(&in, &out, n);
+}
+
+void ChannelProcessor::processChannels(const double* const* in, double* const* out, int n)
+{
     n = std::clamp(n, 0, blockSize_);
-    if (buffers_.is64())
+    for (int c = 0; c < channels_; ++c)
     {
-        std::copy(in, in + n, buffers_.input64(0));
-    }
-    else
-    {
-        float* f = buffers_.input32(0);
-        for (int i = 0; i < n; ++i)
-            f[i] = static_cast<float>(in[i]);
+        if (buffers_.is64())
+        {
+            std::copy(in[c], in[c] + n, buffers_.input64(c));
+        }
+        else
+        {
+            float* f = buffers_.input32(c);
+            for (int i = 0; i < n; ++i)
+                f[i] = static_cast<float>(in[c][i]);
+        }
     }
     instance_->process(buffers_.prepare(n, &changes_, Vst::kOffline));
-    if (buffers_.is64())
+    for (int c = 0; c < channels_; ++c)
     {
-        const double* y = buffers_.output64(0);
-        std::copy(y, y + n, out);
-    }
-    else
-    {
-        const float* y = buffers_.output32(0);
-        for (int i = 0; i < n; ++i)
-            out[i] = y[i];
+        if (buffers_.is64())
+        {
+            const double* y = buffers_.output64(c);
+            std::copy(y, y + n, out[c]);
+        }
+        else
+        {
+            const float* y = buffers_.output32(c);
+            for (int i = 0; i < n; ++i)
+                out[c][i] = y[i];
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "RenderError.h"
 #include "platform/graphics/IGraphics.h"
-#include "plugin/OrvoVedidizOredevodur.h"
+#include "plugin/CompressorPlugin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ namespace
 // Blocks of the source's first channels through the plugin, in the sample type the render
 // used; after each block the editor's timer ticks when a tick is due at the audio's time.
 template <typename Sample>
-void replay(OrvoVedidizOredevodur& plug, IGraphics& editor, FrameSource& source, int blockSize,
+void replay(CompressorPlugin& plug, IGraphics& editor, FrameSource& source, int blockSize,
             const double& now, const std::function<void(long long)>& advance)
 {
     const int channels = plug.numInputChannels();
@@ -58,14 +58,13 @@ void replay(OrvoVedidizOredevodur& plug, IGraphics& editor, FrameSource& source,
 
 } // namespace
 
-void EditorMeterReplay::run(OrvoVedidizOredevodur& plug, FrameSource& source, int blockSize,
+void EditorMeterReplay::run(CompressorPlugin& plug, FrameSource& source, int blockSize,
                             int precision)
 {
     auto* editor = dynamic_cast<IGraphics*>(plug.getGUI());
     if (editor == nullptr || source.sampleRate <= 0 || source.channels <= 0 || blockSize <= 0)
         return;
-    if (plug.setUp(source.sampleRate, blockSize) !=
-        PluginSession::SetUpResult::Done)
+    if (plug.setUp(source.sampleRate, blockSize) != PluginSession::SetUpResult::Done)
         throw RenderError("cannot set up the plug-in object for the editor's meter");
     // The settings were applied before the set-up, which re-rated the time constants; the
     // gain table is made for them before the first block, as the offline render waits for it.

@@ -4,7 +4,7 @@
 
 namespace Orvo
 {
-class OrvoVedidizOredevodur;
+class CompressorPlugin;
 }
 
 namespace Orvo::Render
@@ -17,8 +17,10 @@ namespace Orvo::Render
 // time from the start of the input and its timer ticking every kTickSeconds of it, as a
 // window's does. That is the state the meter would end the whole render in: every time constant
 // of the compressor is at most 100 ms (after 2 s what came before weighs less than e^-20), and
-// the meter's fall and peak hold reach back 1.3 s. Bypassed, the blocks pass through and the
-// meter stays at 0, as it does without audio. main thread
+// the meter's fall and peak hold reach back 1.3 s. The plugin object is the one the input went
+// through: the mono plugin, or for a stereo file rendered linked the stereo plugin, whose meter
+// shows the one gain of both channels. Bypassed, the blocks pass through and the meter stays at
+// 0, as it does without audio. main thread
 class EditorMeterReplay
 {
 public:
@@ -27,7 +29,7 @@ public:
 
     // plug holds the render's settings (and bypass); source is read from its start, the
     // first channels for the plugin's inputs. Throws RenderError as the source does.
-    static void run(OrvoVedidizOredevodur& plug, FrameSource& source, int blockSize, int precision);
+    static void run(CompressorPlugin& plug, FrameSource& source, int blockSize, int precision);
 };
 
 } // namespace Orvo::Render

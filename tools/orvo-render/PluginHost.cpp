@@ -3,6 +3,8 @@
 #include "RenderError.h"
 #include "tools/vst3host/Vst3HostError.h"
 
+#include <cstring>
+
 namespace Orvo::Render
 {
 
@@ -20,6 +22,20 @@ PluginHost::PluginHost(const std::string& bundlePath) : bundlePath_(bundlePath)
     if (!classId)
         throw RenderError("cannot use '" + bundlePath + "': it holds no audio effect class");
     classId_ = *classId;
+    Vst::IPluginFactory* factory = module_->factory();
+    for (Vst::int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        Vst::PClassInfo info{};
+        if (factory->getClassInfo(i, &info) == Vst::kResultOk &&
+            std::memcmp(info.cid, classId_.bytes, sizeof info.cid) == 0)
+            pluginName_.assign(info.name, strnlen(info.name, sizeof info.name));
+    }
+    // As a host finds out: it offers the layout and hears whether it is taken.
+    std::unique_ptr<Vst3Host::PluginInstance> probe = createInstance();
+    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+    Vst::SpeakerArrangement stereoOut = Vst::SpeakerArr::kStereo;
+    takesStereo_ = probe->processor()->setBusArrangements(&stereo, 1, &stereoOut, 1) ==
+                   Vst::kResultOk;
 }
 
 std::unique_ptr<Vst3Host::PluginInstance> PluginHost::createInstance()

@@ -19,6 +19,7 @@
 #include "platform/iplug/IParam.h"
 #include "plugin/MakePlug.h"
 #include "plugin/OrvoVedidizOredevodur.h"
+#include "plugin/OrvoVedidizOredevodurStereo.h"
 #include "plugin/ProjectVersion.h"
 #include "tools/vst3host/MemoryStream.h"
 #include "tools/vst3host/Utf16.h"
@@ -31,6 +32,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -41,6 +44,7 @@ namespace
 {
 
 constexpr const char* kBundleName = "OrvoVedidizOredevodur.vst3";
+constexpr const char* kStereoBundleName = "OrvoVedidizOredevodurStereo.vst3";
 // The rate of the transfer curve when no audio file gives one.
 constexpr int kRateWithoutAudio = 48000;
 
@@ -114,11 +118,16 @@ std::string settingsLine(ChannelProcessor& processor)
 }
 
 // The editor with the configured settings; after a render, its meter as it stood at the end
-// of the last input rendered (tail: that input, null without audio).
+// of the last input rendered (tail: that input, null without audio). The editor is the stereo
+// plugin's when that input went through it (stereo), else the mono plugin's.
 void writeEditorPicture(const std::string& path, ChannelProcessor& configured, double scale,
-                        FrameSource* tail, const RenderOptions& options)
+                        FrameSource* tail, bool stereo, const RenderOptions& options)
 {
-    std::unique_ptr<OrvoVedidizOredevodur> plug(makePlug(IPlugInstanceInfo{}));
+    std::unique_ptr<CompressorPlugin> plug;
+    if (stereo)
+        plug.reset(makeStereoPlug(IPlugInstanceInfo{}));
+    else
+        plug.reset(makePlug(IPlugInstanceInfo{}));
     if (!plug)
         throw RenderError("cannot make the plug-in object for the editor picture");
     // The same plain values the rendering instance holds.
@@ -128,9 +137,8 @@ void writeEditorPicture(const std::string& path, ChannelProcessor& configured, d
             p->set(configured.plainValue(Vst::ParamID(i)));
             plug->parameterChanged(i);
         }
-    plug->setBypassed(
-        configured.instance().controller()->getParamNormalized(OrvoVedidizOredevodur::kBypassParamId) >
-        0.5);
+    const Vst::ParamID bypass = CompressorPlugin::kBypassParamId;
+    plug->setBypassed(configured.instance().controller()->getParamNormalized(bypass) > 0.5);
     if (tail != nullptr)
         EditorMeterReplay::run(*plug, *tail, options.blockSize, options.precision);
     plug->redrawParamControls();
@@ -184,6 +192,7 @@ struct FileJob
     std::optional<std::string> error;  // refused before rendering, or failed
     std::string summary;
     int sampleRate = 0;
+    bool linked = false; // went through the stereo plug-in, both channels linked
 };
 
 FileJob fileJob(const std::string& input, const std::string& output)
@@ -194,12 +203,68 @@ FileJob fileJob(const std::string& input, const std::string& output)
     return job;
 }
 
+// The plug-in a stereo file goes through: the bundle loaded, when it is the stereo one, else
+// the stereo bundle beside it, loaded the first time a stereo file asks (once, from whichever
+// thread; a bundle that does not load fails every stereo file with the same message).
+class StereoPlugin
+{
+public:
+    explicit StereoPlugin(PluginHost& loaded) : loaded_(loaded) {}
+
+    // Where the stereo plug-in comes from.
+    std::string bundlePath() const
+    {
+        return loaded_.takesStereo() ? loaded_.bundlePath()
+                                     : RenderCommand::stereoBundleBeside(loaded_.bundlePath());
+    }
+
+    // Throws RenderError.
+    PluginHost& host()
+    {
+        if (loaded_.takesStereo())
+            return loaded_;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!host_ && !error_)
+        {
+            try
+            {
+                host_ = std::make_unique<PluginHost>(bundlePath());
+                if (!host_->takesStereo())
+                    throw RenderError("'" + bundlePath() + "' holds no stereo plug-in");
+            }
+            catch (const RenderError& e)
+            {
+                host_.reset();
+                error_ = std::string(e.what()) +
+                         " (stereo files go through the stereo plug-in: name its bundle with "
+                         "--bundle, or render the channels apart with --unlinked)";
+            }
+        }
+        if (error_)
+            throw RenderError(*error_);
+        return *host_;
+    }
+
+private:
+    PluginHost& loaded_;
+    std::mutex mutex_;
+    std::unique_ptr<PluginHost> host_;
+    std::optional<std::string> error_;
+};
+
+// Whether a file of this many channels goes through the stereo plug-in, both channels linked.
+bool linkedStereo(const RenderOptions& options, int channels)
+{
+    return channels == 2 && !options.unlinked;
+}
+
 // What every file of a call shares: the loaded module, the settings and what
 // they come to.
 struct Shared
 {
     const RenderOptions& options;
     PluginHost& host;
+    StereoPlugin& stereo;
     const PluginSettings& settings;
     double makeupDb;
     std::string settingsText;
@@ -208,7 +273,7 @@ struct Shared
 
 std::string summaryText(const std::string& title, const FrameSource& source,
                         const StreamRender::Result& result, const RenderOptions& options,
-                        int encoding)
+                        int encoding, const PluginHost& host, int channelsPerInstance)
 {
     const double duration = source.sampleRate > 0 ? double(result.frames) / source.sampleRate : 0.0;
     std::string text;
@@ -223,6 +288,10 @@ std::string summaryText(const std::string& title, const FrameSource& source,
     line("  duration        %.2f s at %d Hz, %d channel%s, %d-bit processing in blocks of %d\n",
          duration, source.sampleRate, source.channels, source.channels == 1 ? "" : "s",
          options.precision, options.blockSize);
+    line("  plug-in         %s%s\n", host.pluginName().c_str(),
+         channelsPerInstance == 2   ? ", both channels linked"
+         : source.channels > 1 ? ", one instance per channel"
+                               : "");
     line("  input           peak %s dBFS, RMS %s dBFS\n", dbText(result.input.peakDb).c_str(),
          dbText(result.input.rmsDb).c_str());
     line("  output          peak %s dBFS, RMS %s dBFS\n", dbText(result.output.peakDb).c_str(),
@@ -264,11 +333,15 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
     render.threads = threads;
     render.makeupDb = shared.makeupDb;
     render.plot = options.plotFile.has_value();
+    const bool linked = linkedStereo(options, source->channels);
+    job.linked = linked;
+    render.channelsPerInstance = linked ? 2 : 1;
+    PluginHost& host = linked ? shared.stereo.host() : shared.host;
     const int line =
         shared.board.add(job.input, source->frames * source->channels, source->durationSeconds());
     ProgressBoard& board = shared.board;
     render.progress = [&board, line](long long done) { board.update(line, done); };
-    const StreamRender::Result result = StreamRender::run(shared.host, shared.settings, render);
+    const StreamRender::Result result = StreamRender::run(host, shared.settings, render);
 
     if (options.plotFile)
     {
@@ -282,8 +355,8 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
                             shared.settingsText);
         file.commit();
     }
-    job.summary =
-        summaryText(job.input + " -> " + job.output, *source, result, options, render.encoding);
+    job.summary = summaryText(job.input + " -> " + job.output, *source, result, options,
+                              render.encoding, host, render.channelsPerInstance);
 }
 
 // An error message that names the file it is about.
@@ -428,8 +501,10 @@ int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
         }
 
     ProgressBoard board(!options.quiet && Platform::stderrIsTerminal());
+    StereoPlugin stereo(host);
     const Shared shared{options,
                         host,
+                        stereo,
                         settings,
                         plainByTitle(configured, "Makeup Gain", 0.0),
                         settingsLine(configured),
@@ -455,15 +530,21 @@ int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
             writeCurve(*options.curveFile, host, settings, rate, configured);
         if (options.editorFile)
         {
-            // The last input rendered, read again for the meter's end.
+            // The last input rendered, read again for the meter's end, through the plug-in it
+            // went through.
             std::unique_ptr<FrameSource> tail;
+            bool stereo = false;
             for (auto job = jobs.rbegin(); job != jobs.rend() && !tail; ++job)
                 if (!job->error)
-                    tail = job->memory ? std::unique_ptr<FrameSource>(
-                                             std::make_unique<MemorySource>(*job->memory, job->input))
-                                       : std::make_unique<AudioReader>(job->input);
+                {
+                    if (job->memory)
+                        tail = std::make_unique<MemorySource>(*job->memory, job->input);
+                    else
+                        tail = std::make_unique<AudioReader>(job->input);
+                    stereo = job->linked;
+                }
             writeEditorPicture(*options.editorFile, configured, options.editorScale, tail.get(),
-                               options);
+                               stereo, options);
         }
     }
 
@@ -508,11 +589,35 @@ int runDemo(RenderOptions options)
     return runRender(options, {job}, (dir / "demo-in.wav").string(), &input);
 }
 
+// Which plug-in each kind of file goes through, and from which bundle.
+std::string pluginsText(const RenderOptions& options, PluginHost& host)
+{
+    StereoPlugin stereo(host);
+    std::string stereoLine;
+    if (options.unlinked)
+        stereoLine = host.pluginName() + ", one instance per channel (--unlinked)";
+    else
+        try
+        {
+            PluginHost& stereoHost = stereo.host();
+            stereoLine = stereoHost.pluginName() + ", both channels linked\n                  from " +
+                         stereoHost.bundlePath();
+        }
+        catch (const RenderError& e)
+        {
+            stereoLine = std::string("none: ") + e.what();
+        }
+    return "\nPlug-ins:\n  mono files      " + host.pluginName() + "\n                  from " +
+           host.bundlePath() + "\n  stereo files    " + stereoLine +
+           "\n  other files     " + host.pluginName() + ", one instance per channel\n";
+}
+
 int runList(const RenderOptions& options)
 {
     PluginHost host(options.bundle);
     auto instance = host.createInstance();
     std::printf("%s", PluginSettings::describe(*instance).c_str());
+    std::printf("%s", pluginsText(options, host).c_str());
     return RenderCommand::kOk;
 }
 
@@ -543,6 +648,15 @@ std::string RenderCommand::defaultBundle()
             return std::filesystem::path(candidate).lexically_normal().string();
     }
     return user;
+}
+
+std::string RenderCommand::stereoBundleBeside(const std::string& bundle)
+{
+    // A trailing separator names the same folder.
+    std::filesystem::path path(bundle);
+    if (!path.has_filename())
+        path = path.parent_path();
+    return (path.parent_path() / kStereoBundleName).string();
 }
 
 int RenderCommand::run(int argc, const char* const* argv)

@@ -23,6 +23,9 @@ public:
     // beside the program (its build tree, or lib/vst3 of its installation
     // prefix), /usr/lib/vst3 and /usr/local/lib/vst3; ~/.vst3's when none is.
     static std::string defaultBundle();
+    // Where the stereo plug-in's bundle is looked for: OrvoVedidizOredevodurStereo.vst3 in
+    // the folder of the (mono) bundle given.
+    static std::string stereoBundleBeside(const std::string& bundle);
 };
 
 } // namespace Orvo::Render

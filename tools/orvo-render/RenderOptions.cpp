@@ -34,15 +34,23 @@ std::string RenderOptions::usage()
 
 Renders sound files through the OrvoVedidizOredevodur compressor, loaded
 from its VST3 bundle as a host loads it. WAV, FLAC and AIFF are read and
-written, streaming: memory stays small however long the file. Each channel
-goes through its own instance of the plug-in, on its own thread; several
-inputs with --out-dir are rendered side by side with the same settings into
-DIR under their own names. Without audio files, --editor, --curve and
---save-state write just the picture or the state of the settings.
+written, streaming: memory stays small however long the file. A stereo file
+goes through OrvoVedidizOredevodur Stereo, both channels linked (one gain
+for both, so the stereo image stays where it is); every channel of a file
+with another channel count goes through its own instance of the mono
+plug-in, on its own thread (--list names the plug-ins). Several inputs with
+--out-dir are rendered side by side with the same settings into DIR under
+their own names. Without audio files, --editor, --curve and --save-state
+write just the picture or the state of the settings.
 
 Options:
   --bundle PATH         the .vst3 bundle to load (default: %BUNDLE%;
-                        the environment variable ORVO_BUNDLE sets another)
+                        the environment variable ORVO_BUNDLE sets another);
+                        stereo files go through it when it is the stereo
+                        bundle, else through OrvoVedidizOredevodurStereo.vst3
+                        beside it
+  --unlinked            a stereo file's channels each through its own mono
+                        instance, as before the stereo plug-in
   --block N             samples per processing block (default 512)
   --precision 32|64     sample size the plug-in processes in (default 64)
   --format wav|flac|aiff  output format (default: from OUTPUT's extension,
@@ -57,7 +65,8 @@ Options:
   --curve FILE.png      the static transfer curve of these settings
   --editor FILE.png     the plug-in's editor showing these settings
   --scale S             draws --editor at display scale S, 1 to 3 (default 1)
-  --list                lists the parameters and presets, then exits
+  --list                lists the parameters, the presets and which plug-in
+                        each kind of file goes through, then exits
   --demo                renders a built-in example: demo-in.wav, demo-out.wav,
                         demo-plot.png and demo-curve.png
   --out-dir DIR         where the outputs of INPUT... (or of --demo, default:
@@ -133,6 +142,11 @@ RenderOptions RenderOptions::parse(int argc, const char* const* argv,
         {
             flag();
             options.quiet = true;
+        }
+        else if (name == "--unlinked")
+        {
+            flag();
+            options.unlinked = true;
         }
         else if (name == "--bundle")
         {

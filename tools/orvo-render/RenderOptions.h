@@ -37,6 +37,9 @@ struct RenderOptions
     bool help = false;
     bool version = false;
     bool quiet = false;
+    // --unlinked: a stereo file's channels each through a mono instance, as files of other
+    // channel counts go, instead of both through the stereo plug-in.
+    bool unlinked = false;
 
     // Reads argv; throws RenderError with a one-line message for anything it
     // cannot use (unknown option, missing value, bad number, wrong count of

@@ -43,12 +43,12 @@ struct Piece
     }
 };
 
-// Runs `work(piece, channel)` for every channel of each piece handed over,
-// in the order they are handed over. With one thread the work is done in
-// publish(); otherwise worker w takes the channels w, w + W, ... (always the
-// same ones) of every piece, each worker at its own pace, while the caller
-// reads the pieces ahead and writes those done: a worker a piece behind or
-// ahead, or one woken late by a busy machine, holds up nobody.
+// Runs `work(piece, unit)` for every unit (the channels of one instance) of
+// each piece handed over, in the order they are handed over. With one thread
+// the work is done in publish(); otherwise worker w takes the units w, w + W,
+// ... (always the same ones) of every piece, each worker at its own pace,
+// while the caller reads the pieces ahead and writes those done: a worker a
+// piece behind or ahead, or one woken late by a busy machine, holds up nobody.
 class ChannelWorkers
 {
 public:
@@ -169,10 +169,16 @@ StreamRender::Result StreamRender::run(PluginHost& host, const PluginSettings& s
     const auto channelCount = std::size_t(channels);
     AudioWriter::check(job.outputPath, job.container, job.encoding, source.sampleRate, channels);
 
+    const int perInstance = std::max(1, job.channelsPerInstance);
+    if (perInstance > 2 || channels % perInstance != 0)
+        throw RenderError("cannot render " + std::to_string(channels) + " channels " +
+                          std::to_string(perInstance) + " at a time");
+    const int instances = channels / perInstance;
     std::vector<std::unique_ptr<ChannelProcessor>> processors;
-    for (int c = 0; c < channels; ++c)
-        processors.push_back(std::make_unique<ChannelProcessor>(host, settings, source.sampleRate,
-                                                                job.blockSize, job.precision));
+    for (int k = 0; k < instances; ++k)
+        processors.push_back(std::make_unique<ChannelProcessor>(
+            host, settings, source.sampleRate, job.blockSize, job.precision,
+            std::vector<PluginSettings::Change>{}, perInstance));
 
     const long long block = job.blockSize;
     const long long wanted = std::max(1LL, kPieceSamples / channels);
@@ -194,41 +200,57 @@ StreamRender::Result StreamRender::run(PluginHost& host, const PluginSettings& s
         result.outputEnvelope.emplace(columns, source.frames);
     }
 
-    // A channel's share of a piece: its samples out of the frames, the
-    // plug-in in blocks of the block size from the piece's start (pieces are
-    // whole numbers of blocks, so the blocks fall where a render of the whole
-    // channel puts them), its levels and window sums.
-    auto channelWork = [&](std::size_t slot, std::size_t c)
+    // An instance's share of a piece: its channels' samples out of the frames,
+    // the plug-in in blocks of the block size from the piece's start (pieces
+    // are whole numbers of blocks, so the blocks fall where a render of the
+    // whole channel puts them), each channel's levels and window sums.
+    const auto unitChannels = std::size_t(perInstance);
+    auto unitWork = [&](std::size_t slot, std::size_t unit)
     {
         Piece& p = pieces[slot];
         const std::size_t n = std::size_t(p.frames);
-        double* in = p.in[c].data();
-        double* out = p.out[c].data();
-        for (std::size_t f = 0; f < n; ++f)
-            in[f] = p.interleaved[f * channelCount + c];
-        ChannelProcessor& processor = *processors[c];
-        for (long long pos = 0; pos < p.frames; pos += block)
-            processor.process(in + pos, out + pos, int(std::min(block, p.frames - pos)));
-        inLevels[c].add(in, n);
-        outLevels[c].add(out, n);
-        std::size_t k = 0;
-        for (long long pos = 0; pos < p.frames; ++k)
+        const std::size_t first = unit * unitChannels;
+        double* in[2] = {};
+        double* out[2] = {};
+        for (std::size_t u = 0; u < unitChannels; ++u)
         {
-            const long long m = std::min(window - (p.first + pos) % window, p.frames - pos);
-            p.sums[c][k] = {sumOfSquares(in + pos, std::size_t(m)),
-                            sumOfSquares(out + pos, std::size_t(m))};
-            pos += m;
+            const std::size_t c = first + u;
+            in[u] = p.in[c].data();
+            out[u] = p.out[c].data();
+            for (std::size_t f = 0; f < n; ++f)
+                in[u][f] = p.interleaved[f * channelCount + c];
         }
-        if (c == 0 && job.plot)
+        ChannelProcessor& processor = *processors[unit];
+        for (long long pos = 0; pos < p.frames; pos += block)
         {
-            result.inputEnvelope->add(in, n);
-            result.outputEnvelope->add(out, n);
+            const double* blockIn[2] = {in[0] + pos, in[1] != nullptr ? in[1] + pos : nullptr};
+            double* blockOut[2] = {out[0] + pos, out[1] != nullptr ? out[1] + pos : nullptr};
+            processor.processChannels(blockIn, blockOut, int(std::min(block, p.frames - pos)));
+        }
+        for (std::size_t u = 0; u < unitChannels; ++u)
+        {
+            const std::size_t c = first + u;
+            inLevels[c].add(in[u], n);
+            outLevels[c].add(out[u], n);
+            std::size_t k = 0;
+            for (long long pos = 0; pos < p.frames; ++k)
+            {
+                const long long m = std::min(window - (p.first + pos) % window, p.frames - pos);
+                p.sums[c][k] = {sumOfSquares(in[u] + pos, std::size_t(m)),
+                                sumOfSquares(out[u] + pos, std::size_t(m))};
+                pos += m;
+            }
+            if (c == 0 && job.plot)
+            {
+                result.inputEnvelope->add(in[u], n);
+                result.outputEnvelope->add(out[u], n);
+            }
         }
     };
 
     const auto startTime = std::chrono::steady_clock::now();
     AudioWriter writer(job.outputPath, job.container, job.encoding, source.sampleRate, channels);
-    ChannelWorkers workers(channels, job.threads, channelWork);
+    ChannelWorkers workers(instances, job.threads, unitWork);
 
     long long readFrames = 0;
     auto fill = [&](Piece& p)

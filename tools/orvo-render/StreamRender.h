@@ -16,9 +16,10 @@ namespace Orvo::Render
 // One sound rendered through the plug-in as it streams: read, processed and
 // written in pieces, so that memory is bounded by the block size and the
 // channel count whatever the length. Each channel goes through its own
-// instance; with more than one thread allowed, the instances run on threads
-// of their own while this thread reads and writes. The output does not
-// depend on the number of threads.
+// instance, or a stereo pair through one instance of a stereo plug-in; with
+// more than one thread allowed, the instances run on threads of their own
+// while this thread reads and writes. The output does not depend on the
+// number of threads.
 class StreamRender
 {
 public:
@@ -31,6 +32,9 @@ public:
         int blockSize = 512;
         int precision = 64;
         int threads = 1;       // at most this many threads for the channels
+        // Channels each instance takes: 1, or 2 for a stereo file through the stereo plug-in
+        // (the channel count a multiple of it).
+        int channelsPerInstance = 1;
         double makeupDb = 0.0; // taken out of the gain reduction
         bool plot = false;     // gather the envelopes of channel 1 for --plot
         // Frames done so far (of every channel together), now and then.

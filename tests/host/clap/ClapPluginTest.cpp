@@ -66,7 +66,8 @@ protected:
 
 // ---- descriptor and factory ----------------------------------------------------
 
-TEST(ClapEntryTest, TheFactoryDescribesOnePluginAndCreatesOnlyIt)
+// The mono plugin first, the stereo one second (tests/host/clap/ClapStereoTest.cpp).
+TEST(ClapEntryTest, TheFactoryDescribesTheTwoPluginsAndCreatesOnlyThem)
 {
     const ClapModule& module = sharedModule();
     EXPECT_EQ(module.entry().clap_version.major, 1u);
@@ -76,8 +77,8 @@ TEST(ClapEntryTest, TheFactoryDescribesOnePluginAndCreatesOnlyIt)
     module.entry().deinit();
 
     const clap_plugin_factory_t& f = module.factory();
-    ASSERT_EQ(f.get_plugin_count(&f), 1u);
-    EXPECT_EQ(f.get_plugin_descriptor(&f, 1), nullptr);
+    ASSERT_EQ(f.get_plugin_count(&f), 2u);
+    EXPECT_EQ(f.get_plugin_descriptor(&f, 2), nullptr);
     const clap_plugin_descriptor_t* d = f.get_plugin_descriptor(&f, 0);
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->id, kPluginId);

@@ -200,15 +200,28 @@ ClapInstance::~ClapInstance()
     plugin_->destroy(plugin_);
 }
 
-bool ClapInstance::activate(double rate, std::uint32_t maxFrames, bool doubles, bool offline)
+bool ClapInstance::activate(double rate, std::uint32_t maxFrames, bool doubles, bool offline,
+                            std::uint32_t channels)
 {
     if (const auto* render = extension<clap_plugin_render_t>(CLAP_EXT_RENDER))
         render->set(plugin_, offline ? CLAP_RENDER_OFFLINE : CLAP_RENDER_REALTIME);
     doubles_ = doubles;
-    in32_.assign(maxFrames, 0.0f);
-    out32_.assign(maxFrames, 0.0f);
-    in64_.assign(maxFrames, 0.0);
-    out64_.assign(maxFrames, 0.0);
+    channels_ = channels;
+    in32_.assign(channels, std::vector<float>(maxFrames, 0.0f));
+    out32_.assign(channels, std::vector<float>(maxFrames, 0.0f));
+    in64_.assign(channels, std::vector<double>(maxFrames, 0.0));
+    out64_.assign(channels, std::vector<double>(maxFrames, 0.0));
+    in32Pointers_.assign(channels, nullptr);
+    out32Pointers_.assign(channels, nullptr);
+    in64Pointers_.assign(channels, nullptr);
+    out64Pointers_.assign(channels, nullptr);
+    for (std::uint32_t c = 0; c < channels; ++c)
+    {
+        in32Pointers_[c] = in32_[c].data();
+        out32Pointers_[c] = out32_[c].data();
+        in64Pointers_[c] = in64_[c].data();
+        out64Pointers_[c] = out64_[c].data();
+    }
     active_ = plugin_->activate(plugin_, rate, 1, maxFrames);
     if (active_)
         active_ = plugin_->start_processing(plugin_);
@@ -227,28 +240,32 @@ void ClapInstance::deactivate()
 clap_process_status ClapInstance::process(const double* in, double* out, std::uint32_t n,
                                           const InputEvents& events, OutputEvents* output)
 {
-    float* in32 = in32_.data();
-    float* out32 = out32_.data();
-    double* in64 = in64_.data();
-    double* out64 = out64_.data();
-    for (std::uint32_t i = 0; i < n; ++i)
-    {
-        in32[i] = static_cast<float>(in[i]);
-        in64[i] = in[i];
-    }
+    return processChannels(&in, &out, n, events, output);
+}
+
+clap_process_status ClapInstance::processChannels(const double* const* in, double* const* out,
+                                                  std::uint32_t n, const InputEvents& events,
+                                                  OutputEvents* output)
+{
+    for (std::uint32_t c = 0; c < channels_; ++c)
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            in32_[c][i] = static_cast<float>(in[c][i]);
+            in64_[c][i] = in[c][i];
+        }
     clap_audio_buffer_t input{};
     clap_audio_buffer_t outputBuffer{};
-    input.channel_count = 1;
-    outputBuffer.channel_count = 1;
+    input.channel_count = channels_;
+    outputBuffer.channel_count = channels_;
     if (doubles_)
     {
-        input.data64 = &in64;
-        outputBuffer.data64 = &out64;
+        input.data64 = in64Pointers_.data();
+        outputBuffer.data64 = out64Pointers_.data();
     }
     else
     {
-        input.data32 = &in32;
-        outputBuffer.data32 = &out32;
+        input.data32 = in32Pointers_.data();
+        outputBuffer.data32 = out32Pointers_.data();
     }
     clap_process_t p{};
     p.steady_time = -1;
@@ -261,8 +278,9 @@ clap_process_status ClapInstance::process(const double* in, double* out, std::ui
     sink_.events.clear();
     p.out_events = output != nullptr ? output->list() : sink_.list();
     const clap_process_status status = plugin_->process(plugin_, &p);
-    for (std::uint32_t i = 0; i < n; ++i)
-        out[i] = doubles_ ? out64[i] : static_cast<double>(out32[i]);
+    for (std::uint32_t c = 0; c < channels_; ++c)
+        for (std::uint32_t i = 0; i < n; ++i)
+            out[c][i] = doubles_ ? out64_[c][i] : static_cast<double>(out32_[c][i]);
     return status;
 }
 
@@ -270,16 +288,32 @@ std::vector<double> ClapInstance::render(const std::vector<double>& in,
                                          const std::vector<int>& blockSizes,
                                          const InputEvents& firstBlockEvents)
 {
-    std::vector<double> out(in.size(), 0.0);
+    return renderChannels({in}, blockSizes, firstBlockEvents)[0];
+}
+
+std::vector<std::vector<double>>
+ClapInstance::renderChannels(const std::vector<std::vector<double>>& in,
+                             const std::vector<int>& blockSizes,
+                             const InputEvents& firstBlockEvents)
+{
+    const std::size_t length = in.empty() ? 0 : in[0].size();
+    std::vector<std::vector<double>> out(in.size(), std::vector<double>(length, 0.0));
     InputEvents none;
+    std::vector<const double*> inputs(in.size());
+    std::vector<double*> outputs(in.size());
     std::size_t position = 0;
     std::size_t k = 0;
-    while (position < in.size())
+    while (position < length)
     {
         const std::size_t n = std::min<std::size_t>(std::size_t(blockSizes[k % blockSizes.size()]),
-                                                    in.size() - position);
-        process(in.data() + position, out.data() + position, static_cast<std::uint32_t>(n),
-                k == 0 ? firstBlockEvents : none);
+                                                    length - position);
+        for (std::size_t c = 0; c < in.size(); ++c)
+        {
+            inputs[c] = in[c].data() + position;
+            outputs[c] = out[c].data() + position;
+        }
+        processChannels(inputs.data(), outputs.data(), static_cast<std::uint32_t>(n),
+                        k == 0 ? firstBlockEvents : none);
         position += n;
         ++k;
     }

@@ -122,8 +122,9 @@ private:
     clap_id nextTimer_ = 7;
 };
 
-// One plugin instance with its extensions, and audio buffers for one mono
-// port in each direction, in floats or doubles.
+// One plugin instance with its extensions, and audio buffers for one port in
+// each direction (one channel, or as many as activate asks for), in floats or
+// doubles.
 class ClapInstance
 {
 public:
@@ -140,15 +141,25 @@ public:
     const clap_plugin_params_t& params() const { return *params_; }
     const clap_plugin_state_t& state() const { return *state_; }
 
-    bool activate(double rate, std::uint32_t maxFrames, bool doubles, bool offline = true);
+    // channels: of the one port each way the blocks carry.
+    bool activate(double rate, std::uint32_t maxFrames, bool doubles, bool offline = true,
+                  std::uint32_t channels = 1);
     void deactivate();
 
     // One block of n samples from in to out (sized n), with the events.
     clap_process_status process(const double* in, double* out, std::uint32_t n,
                                 const InputEvents& events, OutputEvents* output = nullptr);
+    // The same for every channel: in[c] to out[c].
+    clap_process_status processChannels(const double* const* in, double* const* out,
+                                        std::uint32_t n, const InputEvents& events,
+                                        OutputEvents* output = nullptr);
     // in through in blocks of the given sizes (cycled); events go with the first block.
     std::vector<double> render(const std::vector<double>& in, const std::vector<int>& blockSizes,
                                const InputEvents& firstBlockEvents);
+    // The same for every channel the instance was activated with, in[c] into channel c.
+    std::vector<std::vector<double>> renderChannels(const std::vector<std::vector<double>>& in,
+                                                    const std::vector<int>& blockSizes,
+                                                    const InputEvents& firstBlockEvents);
 
     double value(clap_id id) const;
     std::vector<std::uint8_t> save() const;
@@ -163,8 +174,11 @@ private:
     const clap_plugin_state_t* state_ = nullptr;
     bool active_ = false;
     bool doubles_ = false;
-    std::vector<float> in32_, out32_;
-    std::vector<double> in64_, out64_;
+    std::uint32_t channels_ = 1;
+    std::vector<std::vector<float>> in32_, out32_;
+    std::vector<std::vector<double>> in64_, out64_;
+    std::vector<float*> in32Pointers_, out32Pointers_;
+    std::vector<double*> in64Pointers_, out64Pointers_;
     OutputEvents sink_; // events nobody asked for
 };
 

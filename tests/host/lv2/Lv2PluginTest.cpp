@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <string>
@@ -263,7 +264,8 @@ protected:
         ASSERT_NE(entry, nullptr);
         descriptor = entry(0);
         ASSERT_NE(descriptor, nullptr);
-        EXPECT_EQ(entry(1), nullptr);
+        // The stereo plugin is the second (Lv2StereoBinary below); there is no third.
+        EXPECT_EQ(entry(2), nullptr);
         EXPECT_STREQ(descriptor->URI, kUri);
         const LV2_Feature* features[] = {map.feature(), nullptr};
         instance = descriptor->instantiate(descriptor, 44100.0, ORVO_LV2_BUNDLE, features);
@@ -670,6 +672,313 @@ TEST_F(Lv2Binary, AnAutomatedOfflineRenderIsTheSameInEveryFormat)
     ASSERT_EQ(clapOut.size(), vst3Out.size());
     EXPECT_EQ(firstDifference(clapOut, vst3Out), clapOut.size()) << "first sample CLAP differs";
 #endif
+}
+
+// ---- the stereo plugin of the bundle ------------------------------------------------
+
+constexpr const char* kStereoUri = "https://orvo-audio.example/plugins/OrvoVedidizOredevodurStereo";
+// Two audio inputs, two outputs, the ten controls, enabled, freewheeling and the
+// gain_reduction output.
+constexpr std::uint32_t kStereoNumPorts = 17;
+constexpr std::uint32_t kStereoEnabledPort = 14;
+constexpr std::uint32_t kStereoFreeWheelingPort = 15;
+constexpr std::uint32_t kStereoGainReductionPort = 16;
+
+// Frames of two channels, interleaved as a stereo file holds them.
+bool writeStereoWav(const std::string& path, const std::vector<std::vector<float>>& channels)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return false;
+    std::vector<float> frames;
+    for (std::size_t i = 0; i < channels[0].size(); ++i)
+        for (const std::vector<float>& c : channels)
+            frames.push_back(c[i]);
+    const sf_count_t n = sf_writef_float(file, frames.data(), sf_count_t(channels[0].size()));
+    sf_close(file);
+    return n == sf_count_t(channels[0].size());
+}
+
+std::vector<std::vector<float>> readStereoWav(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr || info.channels != 2)
+        return {};
+    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+    std::vector<float> frames(std::size_t(info.frames) * 2);
+    sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    std::vector<std::vector<float>> channels(2);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        channels[i % 2].push_back(frames[i]);
+    return channels;
+}
+
+class Lv2StereoApplyTest : public ::testing::TestWithParam<Setting>
+{
+};
+
+// A stereo file through the stereo URI: the stereo VST3 module's 32-bit render, both channels.
+TEST_P(Lv2StereoApplyTest, RendersTheStereoVst3RenderBitForBit)
+{
+    if (!haveProgram("lv2apply"))
+        GTEST_SKIP()
+            << "lv2apply (lilv-utils) is not installed, or the module has a sanitizer runtime";
+    const Setting& setting = GetParam();
+    const std::vector<std::vector<double>> signal = HostTest::formatStereoTestSignal(20000);
+    const std::vector<std::vector<float>> input = {
+        std::vector<float>(signal[0].begin(), signal[0].end()),
+        std::vector<float>(signal[1].begin(), signal[1].end())};
+    const std::string dir = lv2Path();
+    const std::string in = dir + "/stereo-in-" + setting.name + ".wav";
+    const std::string out = dir + "/stereo-out-" + setting.name + ".wav";
+    ASSERT_TRUE(writeStereoWav(in, input));
+    std::string command = "LV2_PATH='" + dir + "' lv2apply -i '" + in + "' -o '" + out + "'";
+    char number[64];
+    for (const auto& [index, plain] : setting.values)
+    {
+        std::snprintf(number, sizeof number, "%.17g", plain);
+        command += std::string(" -c ") + kSymbols[index] + " " + number;
+    }
+    if (setting.bypass)
+        command += " -c enabled 0";
+    command += std::string(" ") + kStereoUri + " 2>&1";
+    const std::string log = run(command);
+    const std::vector<std::vector<float>> actual = readStereoWav(out);
+    ASSERT_EQ(actual.size(), 2u) << log;
+
+    const std::vector<std::vector<double>> vst3 = HostTest::vst3StereoRender(
+        setting, {std::vector<double>(input[0].begin(), input[0].end()),
+                  std::vector<double>(input[1].begin(), input[1].end())},
+        Vst::kSample32, {512});
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        ASSERT_EQ(actual[c].size(), vst3[c].size());
+        const std::vector<float> expected(vst3[c].begin(), vst3[c].end());
+        EXPECT_EQ(std::memcmp(actual[c].data(), expected.data(), expected.size() * sizeof(float)),
+                  0)
+            << "channel " << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Lv2StereoApplyTest,
+                         ::testing::ValuesIn(HostTest::kRenderSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lv2InfoTest, ListsTheStereoPluginWithItsStereoGroupsAndPresets)
+{
+    if (!haveProgram("lv2info"))
+        GTEST_SKIP()
+            << "lv2info (lilv-utils) is not installed, or the module has a sanitizer runtime";
+    const std::string info =
+        run("LV2_PATH='" + lv2Path() + "' lv2info " + kStereoUri + " 2>/dev/null");
+    EXPECT_NE(info.find("Name:              OrvoVedidizOredevodur Stereo"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Serial Compression"), std::string::npos);
+    EXPECT_NE(info.find("Parallel Compression"), std::string::npos);
+    EXPECT_NE(info.find(std::string(kStereoUri) + "#ui"), std::string::npos);
+    for (const char* symbol : kSymbols)
+        EXPECT_NE(info.find(std::string("Symbol:      ") + symbol + "\n"), std::string::npos)
+            << symbol;
+    // Each audio port in its stereo group, as the left or the right channel.
+    for (const char* port : {"in_1", "in_2", "out_1", "out_2"})
+    {
+        const std::size_t at = info.find(std::string("Symbol:      ") + port + "\n");
+        ASSERT_NE(at, std::string::npos) << port;
+        const std::string block = info.substr(at, info.find("\n\n", at) - at);
+        const bool input = port[0] == 'i';
+        EXPECT_NE(block.find(std::string("Group:       ") + kStereoUri + (input ? "#in" : "#out")),
+                  std::string::npos)
+            << block;
+        EXPECT_NE(block.find(std::string("Designation: http://lv2plug.in/ns/ext/port-groups#") +
+                             (port[std::strlen(port) - 1] == '1' ? "left" : "right")),
+                  std::string::npos)
+            << block;
+    }
+    // The groups themselves: stereo, one each way, the output's source the input.
+    std::ifstream file(std::string(ORVO_LV2_BUNDLE) + "/OrvoVedidizOredevodurStereo.ttl");
+    const std::string ttl((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(ttl.find(std::string("<") + kStereoUri +
+                       "#in>\n    a pg:StereoGroup , pg:InputGroup"),
+              std::string::npos);
+    EXPECT_NE(ttl.find(std::string("<") + kStereoUri +
+                       "#out>\n    a pg:StereoGroup , pg:OutputGroup"),
+              std::string::npos);
+    EXPECT_NE(ttl.find(std::string("pg:source <") + kStereoUri + "#in>"), std::string::npos);
+}
+
+// The stereo binary entered through lv2_descriptor(1) alone.
+class Lv2StereoBinary : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        handle = dlopen(ORVO_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        auto entry =
+            reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2_descriptor"));
+        ASSERT_NE(entry, nullptr);
+        descriptor = entry(1);
+        ASSERT_NE(descriptor, nullptr);
+        EXPECT_STREQ(descriptor->URI, kStereoUri);
+        const LV2_Feature* features[] = {map.feature(), nullptr};
+        instance = descriptor->instantiate(descriptor, 44100.0, ORVO_LV2_BUNDLE, features);
+        ASSERT_NE(instance, nullptr);
+        state = static_cast<const LV2_State_Interface*>(
+            descriptor->extension_data(LV2_STATE__interface));
+        ASSERT_NE(state, nullptr);
+        controls = {10.0f, 10.0f, 10.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.01f, 0.0f, 1.0f};
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            in[c].assign(4096, c == 0 ? 0.25f : -0.5f);
+            out[c].assign(4096, 0.0f);
+            descriptor->connect_port(instance, std::uint32_t(c), in[c].data());
+            descriptor->connect_port(instance, std::uint32_t(2 + c), out[c].data());
+        }
+        for (std::uint32_t i = 0; i < 10; ++i)
+            descriptor->connect_port(instance, 4 + i, &controls[i]);
+        descriptor->connect_port(instance, kStereoEnabledPort, &enabled);
+        descriptor->connect_port(instance, kStereoFreeWheelingPort, &freeWheeling);
+        descriptor->connect_port(instance, kStereoGainReductionPort, &gainReduction);
+        descriptor->connect_port(instance, kStereoNumPorts, &enabled); // no such port: ignored
+    }
+    void TearDown() override
+    {
+        if (instance != nullptr)
+            descriptor->cleanup(instance);
+#if !defined(ORVO_KEEP_MODULES_LOADED)
+        if (handle != nullptr)
+            dlclose(handle);
+#endif
+    }
+
+    std::vector<std::uint8_t> save()
+    {
+        saved.clear();
+        EXPECT_EQ(state->save(instance, &store, this, LV2_STATE_IS_POD, nullptr),
+                  LV2_STATE_SUCCESS);
+        return saved;
+    }
+    static LV2_State_Status store(LV2_State_Handle h, uint32_t key, const void* value, size_t size,
+                                  uint32_t type, uint32_t)
+    {
+        auto* self = static_cast<Lv2StereoBinary*>(h);
+        EXPECT_EQ(type, self->map.map(LV2_ATOM__Chunk));
+        EXPECT_EQ(key,
+                  self->map.map("https://orvo-audio.example/plugins/OrvoVedidizOredevodur#state"));
+        const auto* b = static_cast<const std::uint8_t*>(value);
+        self->saved.assign(b, b + size);
+        return LV2_STATE_SUCCESS;
+    }
+
+    UridMap map;
+    void* handle = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+    LV2_Handle instance = nullptr;
+    const LV2_State_Interface* state = nullptr;
+    std::vector<float> controls;
+    float enabled = 1.0f;
+    float freeWheeling = 0.0f;
+    float gainReduction = -1.0f;
+    std::vector<float> in[2], out[2];
+    std::vector<std::uint8_t> saved;
+};
+
+TEST_F(Lv2StereoBinary, KeepsTheMonoPluginsEightyFourBytesUnderTheSameProperty)
+{
+    descriptor->activate(instance);
+    descriptor->run(instance, 64);
+    Vst3Host::HostApplication host{"Orvo test host"};
+    Vst3Host::PluginInstance vst(HostTest::sharedModule().factory(),
+                                 HostTest::RawIds::asId(HostTest::RawIds::kPluginClass), &host);
+    Vst3Host::MemoryStream vstState;
+    ASSERT_EQ(vst.controller()->getState(&vstState), Vst::kResultOk);
+    EXPECT_EQ(save(), vstState.bytes());
+}
+
+TEST_F(Lv2StereoBinary, RunsBothChannelsAndAllocatesNothing)
+{
+    descriptor->activate(instance);
+    descriptor->run(instance, 256);
+    AllocationCounter::Counts counts;
+    for (int b = 0; b < 100; ++b)
+    {
+        controls[3] = -40.0f + 0.2f * float(b);
+        controls[4] = 2.0f + float(b % 5);
+        enabled = b % 7 == 0 ? 0.0f : 1.0f;
+        AllocationCounter::Scope scope(counts);
+        descriptor->run(instance, 1 + std::uint32_t(b * 37 % 4096));
+    }
+    if (AllocationCounter::isActive())
+    {
+        EXPECT_EQ(counts.allocations, 0u);
+        EXPECT_EQ(counts.frees, 0u);
+        EXPECT_EQ(counts.threads, 0u);
+    }
+    // One gain for both: the right channel's output over its input is the left's.
+    controls[3] = -30.0f;
+    descriptor->run(instance, 4096);
+    for (std::size_t i = 0; i < 4096; i += 97)
+        EXPECT_NEAR(out[1][i] / in[1][i], out[0][i] / in[0][i], 1e-6) << i;
+    EXPECT_LT(out[0][4095], 0.25f) << "compressed";
+    // Bypassed, both outputs are their inputs bit for bit.
+    enabled = 0.0f;
+    descriptor->run(instance, 4096);
+    EXPECT_EQ(out[0], in[0]);
+    EXPECT_EQ(out[1], in[1]);
+}
+
+// The stereo plugin's gain_reduction output, as the mono plugin's: once per run, the largest
+// reduction of the one gain both channels get (from output over input, all wet, no make-up),
+// 0 when bypassed; lv2info lists it as the last port.
+TEST_F(Lv2StereoBinary, TheGainReductionOutputIsTheLargestReductionOfTheLinkedGain)
+{
+    controls[3] = -30.0f;
+    controls[4] = 4.0f;
+    controls[1] = 1.0f;
+    descriptor->activate(instance);
+    const std::vector<float> signal = testSignal(4096 * 4);
+    for (int r = 0; r < 4; ++r)
+    {
+        SCOPED_TRACE(r);
+        // The right channel is the left at a quarter: the left's power drives the gain.
+        for (std::size_t i = 0; i < 4096; ++i)
+        {
+            in[0][i] = signal[4096 * std::size_t(r) + i];
+            in[1][i] = 0.25f * in[0][i];
+        }
+        descriptor->run(instance, 4096);
+        double lowest = 1.0;
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < 4096; ++i)
+                if (std::fabs(in[c][i]) > 1e-3f)
+                    lowest = std::min(lowest, double(out[c][i]) / double(in[c][i]));
+        const double expected = lowest < 1.0 ? -20.0 * std::log10(lowest) : 0.0;
+        if (r >= 1)
+        {
+            EXPECT_GT(expected, 3.0) << "the run is compressed";
+        }
+        EXPECT_NEAR(gainReduction, expected, 2e-3);
+    }
+    enabled = 0.0f;
+    descriptor->run(instance, 256);
+    EXPECT_EQ(gainReduction, 0.0f) << "bypassed";
+
+    if (!haveProgram("lv2info"))
+        return;
+    const std::string info =
+        run("LV2_PATH='" + lv2Path() + "' lv2info " + kStereoUri + " 2>/dev/null");
+    const std::size_t meter = info.find("Port 16:");
+    ASSERT_NE(meter, std::string::npos) << info;
+    const std::string port = info.substr(meter, info.find("\n\n", meter) - meter);
+    EXPECT_NE(port.find("lv2core#OutputPort"), std::string::npos) << port;
+    EXPECT_NE(port.find("Symbol:      gain_reduction\n"), std::string::npos) << port;
+    EXPECT_EQ(info.find("Port 17:"), std::string::npos);
 }
 
 } // namespace

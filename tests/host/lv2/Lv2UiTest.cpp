@@ -28,6 +28,7 @@ namespace
 {
 
 constexpr const char* kUri = "https://orvo-audio.example/plugins/OrvoVedidizOredevodur";
+constexpr const char* kStereoUri = "https://orvo-audio.example/plugins/OrvoVedidizOredevodurStereo";
 
 struct Write
 {
@@ -50,7 +51,12 @@ protected:
         ASSERT_NE(entry, nullptr);
         descriptor = entry(0);
         ASSERT_NE(descriptor, nullptr);
-        EXPECT_EQ(entry(1), nullptr);
+        // The stereo plugin's editor is the second; there is no third.
+        EXPECT_EQ(entry(2), nullptr);
+        stereoDescriptor = entry(1);
+        ASSERT_NE(stereoDescriptor, nullptr);
+        EXPECT_STREQ(stereoDescriptor->URI,
+                     "https://orvo-audio.example/plugins/OrvoVedidizOredevodurStereo#ui");
         EXPECT_STREQ(descriptor->URI,
                      "https://orvo-audio.example/plugins/OrvoVedidizOredevodur#ui");
         idle = static_cast<const LV2UI_Idle_Interface*>(
@@ -62,7 +68,7 @@ protected:
     void TearDown() override
     {
         if (ui != nullptr)
-            descriptor->cleanup(ui);
+            (uiIsStereo ? stereoDescriptor : descriptor)->cleanup(ui);
 #if !defined(ORVO_KEEP_MODULES_LOADED)
         if (library != nullptr)
             dlclose(library);
@@ -72,16 +78,27 @@ protected:
 
     LV2UI_Handle open(bool withParent = true)
     {
+        return openWith(descriptor, kUri, withParent);
+    }
+    // The stereo plugin's editor, for the stereo plugin.
+    LV2UI_Handle openStereo()
+    {
+        uiIsStereo = true;
+        return openWith(stereoDescriptor, kStereoUri, true);
+    }
+    LV2UI_Handle openWith(const LV2UI_Descriptor* which, const char* pluginUri, bool withParent)
+    {
         LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(x->parent)};
         LV2_Feature resizeFeature{LV2_UI__resize, &resize};
         const LV2_Feature* withAll[] = {&parentFeature, &resizeFeature, nullptr};
         const LV2_Feature* without[] = {&resizeFeature, nullptr};
-        return descriptor->instantiate(descriptor, kUri, ORVO_LV2_BUNDLE, &writeThunk, this,
-                                       &widget, withParent ? withAll : without);
+        return which->instantiate(which, pluginUri, ORVO_LV2_BUNDLE, &writeThunk, this, &widget,
+                                  withParent ? withAll : without);
     }
     // With the host's options holding ui:scaleFactor (of atom:Float, or of another type),
     // and urid:map unless told not to.
-    LV2UI_Handle openScaled(float factor, bool withMap = true, const char* type = LV2_ATOM__Float)
+    LV2UI_Handle openScaled(float factor, bool withMap = true, const char* type = LV2_ATOM__Float,
+                            bool stereo = false)
     {
         scaleOption[0] = {LV2_OPTIONS_INSTANCE, 0, map(LV2_UI__scaleFactor), sizeof factor,
                           map(type), &optionValue};
@@ -93,8 +110,10 @@ protected:
         LV2_Feature mapFeature{LV2_URID__map, &uridMap};
         const LV2_Feature* features[] = {&parentFeature, &resizeFeature, &optionsFeature,
                                          withMap ? &mapFeature : nullptr, nullptr};
-        return descriptor->instantiate(descriptor, kUri, ORVO_LV2_BUNDLE, &writeThunk, this,
-                                       &widget, features);
+        uiIsStereo = stereo;
+        const LV2UI_Descriptor* which = stereo ? stereoDescriptor : descriptor;
+        return which->instantiate(which, stereo ? kStereoUri : kUri, ORVO_LV2_BUNDLE, &writeThunk,
+                                  this, &widget, features);
     }
     LV2_URID map(const char* uri)
     {
@@ -135,10 +154,12 @@ protected:
     }
     void pump(int rounds = 5)
     {
+        const auto* idleOf = static_cast<const LV2UI_Idle_Interface*>(
+            (uiIsStereo ? stereoDescriptor : descriptor)->extension_data(LV2_UI__idleInterface));
         for (int i = 0; i < rounds; ++i)
         {
             XSync(x->display, False);
-            EXPECT_EQ(idle->idle(ui), 0);
+            EXPECT_EQ(idleOf->idle(ui), 0);
         }
     }
 
@@ -163,9 +184,11 @@ protected:
     std::unique_ptr<HostTest::X11HostWindow> x;
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
+    const LV2UI_Descriptor* stereoDescriptor = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
     LV2UI_Resize resize{};
     LV2UI_Handle ui = nullptr;
+    bool uiIsStereo = false;
     LV2UI_Widget widget = nullptr;
     std::vector<Write> writes;
     int width = 0;
@@ -329,6 +352,69 @@ TEST_F(Lv2UiTest, TheMeterFollowsTheGainReductionOutput)
     const float notAFloat = 12.0f;
     descriptor->port_event(ui, 14, sizeof notAFloat, 1, &notAFloat); // ignored
     idleFor(100);
+    EXPECT_EQ(redAt(meterX, meterY), empty);
+    EXPECT_TRUE(writes.empty()) << "the meter writes no port";
+}
+
+// The stereo plugin's editor: only for the stereo plugin, and its knobs write the stereo
+// plugin's control ports, which come after its two audio inputs and two outputs.
+TEST_F(Lv2UiTest, TheStereoEditorWritesTheStereoPluginsPorts)
+{
+    EXPECT_EQ(stereoDescriptor->instantiate(stereoDescriptor, kUri, ORVO_LV2_BUNDLE, &writeThunk,
+                                            this, &widget, nullptr),
+              nullptr)
+        << "not for the mono plugin";
+    ui = openStereo();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(width, 1055);
+    EXPECT_EQ(height, 155);
+    pump();
+    const Window editor = reinterpret_cast<Window>(widget);
+    const float power = 50.0f;
+    stereoDescriptor->port_event(ui, 4, sizeof power, 0, &power);
+    const float junk = 1.0f;
+    stereoDescriptor->port_event(ui, 2, sizeof junk, 0, &junk); // an audio port: ignored
+    pump();
+    x->dragKnob(editor, 0, 30);
+    pump();
+    ASSERT_FALSE(writes.empty());
+    for (const Write& w : writes)
+        EXPECT_EQ(w.port, 4u);
+    EXPECT_GT(writes.back().value, 50.0f) << "the drag went on from the host's value";
+}
+
+// The stereo editor as the mono one: at the host's ui:scaleFactor, and its meter showing the
+// stereo plugin's gain_reduction output, its last port (after its four audio ports, the ten
+// controls, enabled and freewheeling), not the port of that index in the mono plugin.
+TEST_F(Lv2UiTest, TheStereoEditorTakesTheScaleFactorAndItsMeterFollowsItsGainReductionOutput)
+{
+    ui = openScaled(1.5f, true, LV2_ATOM__Float, true);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(width, 1583);
+    EXPECT_EQ(height, 233);
+    idleFor(60);
+    const Window editor = reinterpret_cast<Window>(widget);
+    EXPECT_EQ(x->sizeOf(editor), std::make_pair(1583, 233));
+    const auto* options = static_cast<const LV2_Options_Interface*>(
+        stereoDescriptor->extension_data(LV2_OPTIONS__interface));
+    ASSERT_NE(options, nullptr);
+
+    // A point of the track at -0.7 dB, at 1.5 times the layout's coordinates (within the host's
+    // window, 1100 pixels wide).
+    const int meterX = 918, meterY = 16;
+    const int empty = redAt(meterX, meterY);
+    const float twelve = 12.0f;
+    stereoDescriptor->port_event(ui, 14, sizeof twelve, 0, &twelve); // its enabled port
+    idleFor(100);
+    EXPECT_EQ(redAt(meterX, meterY), empty);
+    stereoDescriptor->port_event(ui, 16, sizeof twelve, 0, &twelve);
+    idleFor(400);
+    const int shown = redAt(meterX, meterY);
+    EXPECT_GT(shown, 200) << "the knobs' orange";
+    EXPECT_NE(shown, empty);
+    const float none = 0.0f;
+    stereoDescriptor->port_event(ui, 16, sizeof none, 0, &none);
+    idleFor(400);
     EXPECT_EQ(redAt(meterX, meterY), empty);
     EXPECT_TRUE(writes.empty()) << "the meter writes no port";
 }

@@ -50,12 +50,16 @@ public:
         return !memoryShort;
     }
     void settleForOfflineBlock() override { note("settle"); }
+    // A null channel (one beyond the host's layout) is not read or written; channelsSeen
+    // counts the channels the last block had.
     void processBlock(double** inputs, double** outputs, int frameCount) override
     {
         note("block(" + std::to_string(frameCount) + ")");
+        countChannels(inputs, outputs);
         for (int k = 0; k < numOutputChannels(); ++k)
-            for (int i = 0; i < frameCount; ++i)
-                outputs[k][i] = 2.0 * inputs[k % numInputChannels()][i];
+            if (outputs[k] != nullptr && inputs[k % numInputChannels()] != nullptr)
+                for (int i = 0; i < frameCount; ++i)
+                    outputs[k][i] = 2.0 * inputs[k % numInputChannels()][i];
     }
     bool processFloatBlock(const float* const* inputs, float* const* outputs,
                            int frameCount) override
@@ -63,10 +67,21 @@ public:
         if (!takesFloats)
             return false;
         note("floats(" + std::to_string(frameCount) + ")");
+        countChannels(inputs, outputs);
         for (int k = 0; k < numOutputChannels(); ++k)
-            for (int i = 0; i < frameCount; ++i)
-                outputs[k][i] = 2.0f * inputs[k % numInputChannels()][i];
+            if (outputs[k] != nullptr && inputs[k % numInputChannels()] != nullptr)
+                for (int i = 0; i < frameCount; ++i)
+                    outputs[k][i] = 2.0f * inputs[k % numInputChannels()][i];
         return true;
+    }
+    template <typename In, typename Out>
+    void countChannels(const In* inputs, const Out* outputs)
+    {
+        inputsSeen = outputsSeen = 0;
+        for (int c = 0; c < numInputChannels(); ++c)
+            inputsSeen += inputs[c] != nullptr ? 1 : 0;
+        for (int k = 0; k < numOutputChannels(); ++k)
+            outputsSeen += outputs[k] != nullptr ? 1 : 0;
     }
 
     void editBegan(int index) override { note("begin(" + std::to_string(index) + ")"); }
@@ -83,6 +98,8 @@ public:
     std::string trace;
     bool memoryShort = false;
     bool takesFloats = false;
+    int inputsSeen = -1;
+    int outputsSeen = -1;
 };
 
 std::string resultText(PluginSession::SetUpResult result)
@@ -346,6 +363,74 @@ TEST(PluginSessionBlockTest, TheChannelCountsComeFromTheConfiguration)
     stereo.processChannels<double>(inputs, outputs, 5);
     EXPECT_EQ(outLeft, left);
     EXPECT_EQ(outRight, right);
+}
+
+TEST(PluginSessionBlockTest, OnlyTheLayoutsOfTheConfigurationCanBeChosen)
+{
+    RecordingSession stereo(kStereoConfig);
+    EXPECT_EQ(stereo.activeInputChannels(), 2);
+    EXPECT_EQ(stereo.activeOutputChannels(), 2);
+    for (auto [in, out] : {std::pair{1, 2}, {2, 1}, {0, 0}, {3, 3}, {-1, 1}, {1, -1}})
+    {
+        EXPECT_FALSE(stereo.setActiveChannels(in, out)) << in << "-" << out;
+        EXPECT_EQ(stereo.activeInputChannels(), 2);
+        EXPECT_EQ(stereo.activeOutputChannels(), 2);
+    }
+    EXPECT_TRUE(stereo.setActiveChannels(1, 1));
+    EXPECT_EQ(stereo.activeInputChannels(), 1);
+    EXPECT_EQ(stereo.activeOutputChannels(), 1);
+    EXPECT_TRUE(stereo.setActiveChannels(2, 2));
+    RecordingSession mono;
+    EXPECT_FALSE(mono.setActiveChannels(2, 2));
+    EXPECT_TRUE(mono.setActiveChannels(1, 1));
+}
+
+// A stereo plugin in a host's mono layout: the plugin gets the first channel only, whatever
+// the host passes as the second, and the host's second channel is left as it was, in doubles,
+// in floats (straight to the plugin, or in pieces), bypassed or not.
+TEST(PluginSessionBlockTest, AMonoLayoutGivesTheStereoPluginItsFirstChannelOnly)
+{
+    RecordingSession stereo(kStereoConfig);
+    ASSERT_EQ(stereo.setUp(44100.0, 4), PluginSession::SetUpResult::Done);
+    ASSERT_TRUE(stereo.setActiveChannels(1, 1));
+    stereo.trace.clear();
+
+    std::vector<double> left(3, 0.25), right(3, -0.5), outLeft(3, 9.0), outRight(3, 9.0);
+    const double* inputs[] = {left.data(), right.data()};
+    double* outputs[] = {outLeft.data(), outRight.data()};
+    stereo.processChannels<double>(inputs, outputs, 3);
+    EXPECT_EQ(stereo.inputsSeen, 1);
+    EXPECT_EQ(stereo.outputsSeen, 1);
+    EXPECT_EQ(outLeft, std::vector<double>(3, 0.5));
+    EXPECT_EQ(outRight, std::vector<double>(3, 9.0));
+
+    std::vector<float> in(6, 0.5f), other(6, 0.75f), out(6, 9.0f), otherOut(6, 9.0f);
+    const float* floatInputs[] = {in.data(), other.data()};
+    float* floatOutputs[] = {out.data(), otherOut.data()};
+    stereo.processChannels<float>(floatInputs, floatOutputs, 3);
+    EXPECT_EQ(stereo.trace, "block(3) block(3)");
+    stereo.takesFloats = true;
+    stereo.processChannels<float>(floatInputs, floatOutputs, 3);
+    stereo.processChannels<float>(floatInputs, floatOutputs, 6); // longer than the set-up
+    EXPECT_EQ(stereo.trace, "block(3) block(3) floats(3) floats(4) floats(2)");
+    EXPECT_EQ(stereo.inputsSeen, 1);
+    EXPECT_EQ(stereo.outputsSeen, 1);
+    EXPECT_EQ(out, std::vector<float>(6, 1.0f));
+    EXPECT_EQ(otherOut, std::vector<float>(6, 9.0f));
+
+    stereo.setBypassed(true);
+    std::fill(outLeft.begin(), outLeft.end(), 9.0);
+    stereo.processChannels<double>(inputs, outputs, 3);
+    EXPECT_EQ(outLeft, left);
+    EXPECT_EQ(outRight, std::vector<double>(3, 9.0));
+
+    // Back in stereo, both channels run again.
+    stereo.setBypassed(false);
+    ASSERT_TRUE(stereo.setActiveChannels(2, 2));
+    stereo.processChannels<double>(inputs, outputs, 3);
+    EXPECT_EQ(stereo.inputsSeen, 2);
+    EXPECT_EQ(stereo.outputsSeen, 2);
+    EXPECT_EQ(outRight, std::vector<double>(3, -1.0));
 }
 
 TEST(PluginSessionTextTest, TheBypassTextsReadBack)

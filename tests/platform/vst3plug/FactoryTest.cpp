@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/vst3/Vst3.h"
@@ -196,6 +197,36 @@ TEST(FactoryCreationTest, FailedCreationIsAResultCode)
         EXPECT_EQ(obj, nullptr);
         EXPECT_EQ(factory->release(), 0u);
     }
+}
+
+// A module that fixes a class ID of its own (the stereo one): its records carry it, and it is
+// the only ID that creates an instance; the ID the codes would give names no class.
+TEST(FactoryClassIdTest, AClassIdOfTheModulesOwnReplacesTheOneOfTheCodes)
+{
+    static constexpr Tuid kOwnId = makeTuid(0x9518E8CF, 0x2434673E, 0x6160CD16, 0x55D715C7);
+    IPlugVST3ClassDescription own = description();
+    own.classId = &kOwnId;
+    auto* factory = static_cast<IPluginFactory3*>(IPlugVST3Factory::obtain(own));
+    ASSERT_NE(factory, nullptr);
+    PClassInfo info;
+    ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
+    EXPECT_EQ(std::memcmp(info.cid, kOwnId.bytes, sizeof info.cid), 0);
+    PClassInfo2 info2;
+    ASSERT_EQ(factory->getClassInfo2(0, &info2), kResultOk);
+    EXPECT_EQ(std::memcmp(info2.cid, kOwnId.bytes, sizeof info2.cid), 0);
+    PClassInfoW infoW;
+    ASSERT_EQ(factory->getClassInfoUnicode(0, &infoW), kResultOk);
+    EXPECT_EQ(std::memcmp(infoW.cid, kOwnId.bytes, sizeof infoW.cid), 0);
+
+    void* obj = &obj;
+    EXPECT_EQ(factory->createInstance(IPlugVST3::classIdFor(RecordingPlug::kConfig),
+                                      IComponent::iid, &obj),
+              kNoInterface);
+    EXPECT_EQ(obj, nullptr);
+    ASSERT_EQ(factory->createInstance(kOwnId, IComponent::iid, &obj), kResultOk);
+    ASSERT_NE(obj, nullptr);
+    static_cast<FUnknown*>(obj)->release();
+    EXPECT_EQ(factory->release(), 0u);
 }
 
 } // namespace

@@ -79,7 +79,12 @@ void X11EditorFixture::SetUp()
     ASSERT_NE(view, nullptr);
 }
 
-OrvoVedidizOredevodur* X11EditorFixture::createPlug()
+CompressorPlugin* X11EditorFixture::createPlug()
+{
+    return new OrvoVedidizOredevodur(IPlugInstanceInfo{});
+}
+
+CompressorPlugin* X11EditorFixture::createTwin()
 {
     return new OrvoVedidizOredevodur(IPlugInstanceInfo{});
 }
@@ -313,7 +318,7 @@ RgbaImage X11EditorFixture::offscreen(double scale)
     Vst3Host::MemoryStream state;
     EXPECT_EQ(controller()->getState(&state), kResultOk);
     state.rewind();
-    auto* twin = new OrvoVedidizOredevodur(IPlugInstanceInfo{});
+    CompressorPlugin* twin = createTwin();
     IComponent* twinComponent = static_cast<ComponentStateForwarder*>(twin);
     IEditController* twinController = static_cast<ControllerStateForwarder*>(twin);
     EXPECT_EQ(twinComponent->initialize(nullptr), kResultOk);

@@ -40,8 +40,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The plugin under test; a fixture may hand in a subclass.
-    virtual OrvoVedidizOredevodur* createPlug();
+    // The plugin under test, the mono plugin; a fixture may hand in a subclass, or the stereo
+    // plugin.
+    virtual CompressorPlugin* createPlug();
+    // A plugin of the same kind, whose editor offscreen() draws: the mono plugin.
+    virtual CompressorPlugin* createTwin();
 
     // Screen depth of the test's server; a fixture for another depth
     // overrides it (a server per program, so one depth per program).
@@ -105,7 +108,7 @@ protected:
     Colormap parentColormap = 0;
     X11FakeHostFrame frame;
     Vst3Host::ComponentHandlerRecorder handler;
-    OrvoVedidizOredevodur* plug = nullptr;
+    CompressorPlugin* plug = nullptr;
     Vst::IPlugView* view = nullptr;
     unsigned long eventTime = 1000;
 };

@@ -7,6 +7,8 @@
 #include "platform/vst3plug/IPlugVST3View.h"
 #include "platform/vst3plug/X11EditorEmbedding.h"
 #include "platform/x11/X11EditorWindow.h"
+#include "plugin/MakePlug.h"
+#include "plugin/OrvoVedidizOredevodurStereo.h"
 // Last: it brings the X headers, whose macros clash with names above.
 #include "tests/platform/vst3plug/X11EditorFixture.h"
 
@@ -244,6 +246,31 @@ TEST_F(X11ScaledViewTest, ANewViewAfterTheLastOneWentStartsWithoutTheOldFactor)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(viewSize().right, kEditorWidth);
     EXPECT_EQ(viewSize().bottom, kEditorHeight);
+}
+
+// The stereo plugin's view: the same content scale support, the same size asked of the host,
+// the window at it showing the stereo editor drawn at 2, and the knobs under the mouse.
+class X11StereoScaledViewTest : public X11ScaledViewTest
+{
+protected:
+    CompressorPlugin* createPlug() override { return makeStereoPlug(IPlugInstanceInfo{}); }
+    CompressorPlugin* createTwin() override { return makeStereoPlug(IPlugInstanceInfo{}); }
+};
+
+TEST_F(X11StereoScaledViewTest,
+       AtFactorTwoTheHostIsAskedForTwiceTheSizeAndADragOnAScaledKnobMovesIt)
+{
+    ASSERT_NE(dynamic_cast<OrvoVedidizOredevodurStereo*>(plug), nullptr);
+    attachAndShow();
+    ASSERT_TRUE(waitUntilShowsEditor());
+    EXPECT_EQ(scaleSupport()->setContentScaleFactor(2.0f), kResultTrue);
+    ASSERT_EQ(frame.resizeRequests().size(), 1u);
+    EXPECT_EQ(frame.resizeRequests()[0].right, 2110);
+    EXPECT_EQ(frame.resizeRequests()[0].bottom, 310);
+    EXPECT_TRUE(waitUntil([&] { return windowSize() == std::make_pair(2110, 310); }));
+    EXPECT_TRUE(waitUntil([&] { return sameColours(capture(child()), offscreen(2.0)); }));
+    EXPECT_NEAR(dragKnob(Plug::kThreshold, -99, 2.0), -0.25, 1e-12);
+    detach();
 }
 
 } // namespace
