@@ -1,6 +1,7 @@
-// The bundle's moduleinfo.json, which hosts read to list the plugin without
-// loading the library: strict JSON with only the keys hosts accept, and every
-// value what the loaded module's factory answers. Its snapshot is the editor.
+// Each bundle's moduleinfo.json (the mono and the stereo module), which hosts
+// read to list the plugin without loading the library: strict JSON with only the
+// keys hosts accept, and every value what the loaded module's factory answers.
+// Its snapshot is the module's editor.
 
 #include "JsonReader.h"
 #include "PluginFixture.h"
@@ -48,23 +49,26 @@ void expectOnlyKeys(const JsonValue& object, const std::set<std::string>& allowe
         EXPECT_TRUE(allowed.count(key) == 1) << where << " has the key hosts refuse: " << key;
 }
 
-class ModuleInfo : public ::testing::Test
+class ModuleInfo : public ::testing::TestWithParam<ModuleCase>
 {
 protected:
     void SetUp() override
     {
-        const std::string text = readFile(std::filesystem::path(bundlePath()) /
+        const std::string text = readFile(std::filesystem::path(bundle()) /
                                           "Contents/Resources/moduleinfo.json");
-        ASSERT_FALSE(text.empty()) << "no Contents/Resources/moduleinfo.json in " << bundlePath();
+        ASSERT_FALSE(text.empty()) << "no Contents/Resources/moduleinfo.json in " << bundle();
         ASSERT_NO_THROW(info = parseJson(text));
-        ASSERT_EQ(sharedModule().factory()->getFactoryInfo(&factoryInfo), Vst::kResultOk);
+        Vst::IPluginFactory* factory = GetParam().module().factory();
+        ASSERT_EQ(factory->getFactoryInfo(&factoryInfo), Vst::kResultOk);
         Vst::IPluginFactory2* factory2 = nullptr;
-        ASSERT_EQ(sharedModule().factory()->queryInterface(Vst::IPluginFactory2::iid,
-                                                           reinterpret_cast<void**>(&factory2)),
+        ASSERT_EQ(factory->queryInterface(Vst::IPluginFactory2::iid,
+                                          reinterpret_cast<void**>(&factory2)),
                   Vst::kResultOk);
         ASSERT_EQ(factory2->getClassInfo2(0, &classInfo), Vst::kResultOk);
         factory2->release();
     }
+
+    static std::string bundle() { return GetParam().bundle(); }
 
     const JsonValue& onlyClass() const
     {
@@ -78,7 +82,7 @@ protected:
     Vst::PClassInfo2 classInfo{};
 };
 
-TEST_F(ModuleInfo, HoldsOnlyTheKeysHostsAccept)
+TEST_P(ModuleInfo, HoldsOnlyTheKeysHostsAccept)
 {
     expectOnlyKeys(info, {"Name", "Version", "Factory Info", "Compatibility", "Classes"}, "top");
     for (const char* key : {"Name", "Version", "Factory Info", "Classes"})
@@ -100,13 +104,13 @@ TEST_F(ModuleInfo, HoldsOnlyTheKeysHostsAccept)
                    "class");
 }
 
-TEST_F(ModuleInfo, TheModuleIsNamedAfterItsBundle)
+TEST_P(ModuleInfo, TheModuleIsNamedAfterItsBundle)
 {
-    EXPECT_EQ(textOf(info.find("Name")), std::filesystem::path(bundlePath()).stem().string());
+    EXPECT_EQ(textOf(info.find("Name")), std::filesystem::path(bundle()).stem().string());
     EXPECT_EQ(textOf(info.find("Version")), field(classInfo.version));
 }
 
-TEST_F(ModuleInfo, FactoryInfoIsWhatTheFactoryAnswers)
+TEST_P(ModuleInfo, FactoryInfoIsWhatTheFactoryAnswers)
 {
     const JsonValue* factory = info.find("Factory Info");
     ASSERT_NE(factory, nullptr);
@@ -120,13 +124,13 @@ TEST_F(ModuleInfo, FactoryInfoIsWhatTheFactoryAnswers)
     EXPECT_EQ(unicode->boolean, (factoryInfo.flags & Vst::PFactoryInfo::kUnicode) != 0);
 }
 
-TEST_F(ModuleInfo, TheClassIsWhatTheFactoryAnswers)
+TEST_P(ModuleInfo, TheClassIsWhatTheFactoryAnswers)
 {
     const JsonValue& c = onlyClass();
     char cid[Vst::kTuidStringLength + 1];
     Vst::printTuid(classInfo.cid, cid);
     EXPECT_EQ(textOf(c.find("CID")), cid);
-    EXPECT_EQ(textOf(c.find("CID")), "F2AEE70D00DE4F4E5172697833747078");
+    EXPECT_EQ(textOf(c.find("CID")), GetParam().classId);
     EXPECT_EQ(textOf(c.find("Category")), field(classInfo.category));
     EXPECT_EQ(textOf(c.find("Name")), field(classInfo.name));
     EXPECT_EQ(textOf(c.find("Version")), field(classInfo.version));
@@ -151,7 +155,7 @@ TEST_F(ModuleInfo, TheClassIsWhatTheFactoryAnswers)
     EXPECT_EQ(cardinality->number, static_cast<double>(classInfo.cardinality));
 }
 
-TEST_F(ModuleInfo, TheSnapshotIsTheEditorPictureInTheBundle)
+TEST_P(ModuleInfo, TheSnapshotIsTheEditorPictureInTheBundle)
 {
     const JsonValue* snapshots = onlyClass().find("Snapshots");
     ASSERT_NE(snapshots, nullptr);
@@ -166,7 +170,7 @@ TEST_F(ModuleInfo, TheSnapshotIsTheEditorPictureInTheBundle)
     EXPECT_EQ(scale->number, 1.0);
 
     // A PNG of the editor's size: 1055 x 155 in its IHDR chunk.
-    const std::string png = readFile(std::filesystem::path(bundlePath()) / path);
+    const std::string png = readFile(std::filesystem::path(bundle()) / path);
     ASSERT_GE(png.size(), 24u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     const auto be32 = [&](size_t at) {
@@ -177,6 +181,25 @@ TEST_F(ModuleInfo, TheSnapshotIsTheEditorPictureInTheBundle)
     };
     EXPECT_EQ(be32(16), 1055u);
     EXPECT_EQ(be32(20), 155u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, ModuleInfo, ::testing::ValuesIn(kModuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each bundle's snapshot is its own module's editor: the stereo one's shows its title, so the
+// two pictures differ (the tests of the stereo editor compare the pictures pixel by pixel).
+TEST(ModuleSnapshots, TheStereoBundleShowsTheStereoEditor)
+{
+    const auto snapshot = [](const ModuleCase& c)
+    {
+        return readFile(std::filesystem::path(c.bundle()) / "Contents/Resources/Snapshots" /
+                        (std::string(c.classId) + "_snapshot.png"));
+    };
+    const std::string mono = snapshot(kModuleCases[0]);
+    const std::string stereo = snapshot(kModuleCases[1]);
+    ASSERT_FALSE(mono.empty());
+    ASSERT_FALSE(stereo.empty());
+    EXPECT_NE(mono, stereo);
 }
 
 TEST(JsonReader, RefusesWhatHostsRefuse)

@@ -53,9 +53,16 @@ int occurrences(const Bytes& haystack, const Bytes& needle)
     return count;
 }
 
-TEST(ModuleResources, EachEditorImageIsInTheModule)
+// Every test here holds for both modules: the resource list is the one the editor shares.
+class ModuleResources : public ::testing::TestWithParam<ModuleCase>
 {
-    const Bytes module = readBytes(sharedModule().libraryPath());
+protected:
+    static Vst3Host::Module& loaded() { return GetParam().module(); }
+};
+
+TEST_P(ModuleResources, EachEditorImageIsInTheModule)
+{
+    const Bytes module = readBytes(loaded().libraryPath());
     ASSERT_FALSE(module.empty());
     for (const Image& image : kImages)
     {
@@ -176,9 +183,9 @@ private:
     bool valid_ = false;
 };
 
-TEST(ModuleResources, TheDllHoldsTheImagesAsPngResources)
+TEST_P(ModuleResources, TheDllHoldsTheImagesAsPngResources)
 {
-    const PeResources resources(readBytes(sharedModule().libraryPath()));
+    const PeResources resources(readBytes(loaded().libraryPath()));
     ASSERT_TRUE(resources.valid());
     for (const Image& image : kImages)
     {
@@ -236,9 +243,9 @@ void readVersionBlock(const Bytes& data, std::size_t at, std::size_t end, Versio
     }
 }
 
-TEST(ModuleResources, TheVersionResourceNamesTheProductAndVersion)
+TEST_P(ModuleResources, TheVersionResourceNamesTheProductAndVersion)
 {
-    const PeResources resources(readBytes(sharedModule().libraryPath()));
+    const PeResources resources(readBytes(loaded().libraryPath()));
     // RT_VERSION is type 16; the resource's id is 1.
     const Bytes version = resources.find(16, 1);
     ASSERT_FALSE(version.empty());
@@ -246,16 +253,16 @@ TEST(ModuleResources, TheVersionResourceNamesTheProductAndVersion)
     readVersionBlock(version, 0, version.size(), info, 0);
 
     Vst::PFactoryInfo factory{};
-    ASSERT_EQ(sharedModule().factory()->getFactoryInfo(&factory), Vst::kResultOk);
+    ASSERT_EQ(loaded().factory()->getFactoryInfo(&factory), Vst::kResultOk);
     Vst::PClassInfo classInfo{};
-    ASSERT_EQ(sharedModule().factory()->getClassInfo(0, &classInfo), Vst::kResultOk);
+    ASSERT_EQ(loaded().factory()->getClassInfo(0, &classInfo), Vst::kResultOk);
     const std::string name(classInfo.name);
 
     // The class's "major.minor.patch" as FileVersion's four numbers, the last one 0.
     unsigned major = 0, minor = 0, patch = 0;
     Vst::IPluginFactory2* factory2 = nullptr;
-    ASSERT_EQ(sharedModule().factory()->queryInterface(Vst::IPluginFactory2::iid,
-                                                       reinterpret_cast<void**>(&factory2)),
+    ASSERT_EQ(loaded().factory()->queryInterface(Vst::IPluginFactory2::iid,
+                                                 reinterpret_cast<void**>(&factory2)),
               Vst::kResultOk);
     Vst::PClassInfo2 info2{};
     ASSERT_EQ(factory2->getClassInfo2(0, &info2), Vst::kResultOk);
@@ -272,14 +279,14 @@ TEST(ModuleResources, TheVersionResourceNamesTheProductAndVersion)
     EXPECT_EQ(info.strings["CompanyName"], std::string(factory.vendor));
     EXPECT_EQ(info.strings["ProductName"], name);
     EXPECT_EQ(info.strings["OriginalFilename"],
-              std::filesystem::path(sharedModule().libraryPath()).filename().string());
+              std::filesystem::path(loaded().libraryPath()).filename().string());
     EXPECT_NE(info.strings["FileDescription"].find(name), std::string::npos);
     EXPECT_NE(info.strings["LegalCopyright"].find(factory.vendor), std::string::npos);
 }
 
-TEST(ModuleResources, TheBundleFolderHasItsIcon)
+TEST_P(ModuleResources, TheBundleFolderHasItsIcon)
 {
-    const std::filesystem::path bundle = bundlePath();
+    const std::filesystem::path bundle = GetParam().bundle();
     const Bytes ini = readBytes(bundle / "desktop.ini");
     EXPECT_EQ(std::string(ini.begin(), ini.end()),
               "[.ShellClassInfo]\r\nIconResource=PlugIn.ico,0\r\n");
@@ -297,6 +304,9 @@ TEST(ModuleResources, TheBundleFolderHasItsIcon)
 }
 
 #endif
+
+INSTANTIATE_TEST_SUITE_P(Bundles, ModuleResources, ::testing::ValuesIn(kModuleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace Orvo::HostTest

@@ -22,15 +22,23 @@ Vst3Host::Module& sharedModule()
     return module;
 }
 
+// The build's stereo bundle, or an installed one: ORVO_TEST_STEREO_BUNDLE, else beside the
+// installed mono bundle ORVO_TEST_BUNDLE names, where every package puts it.
 std::string stereoBundlePath()
 {
+    const char* installed = std::getenv("ORVO_TEST_STEREO_BUNDLE");
+    if (installed != nullptr && *installed != '\0')
+        return installed;
+    const char* installedMono = std::getenv("ORVO_TEST_BUNDLE");
 #if defined(ORVO_STEREO_BUNDLE_PATH)
-    return ORVO_STEREO_BUNDLE_PATH;
+    if (installedMono == nullptr || *installedMono == '\0')
+        return ORVO_STEREO_BUNDLE_PATH;
 #else
-    // Beside the mono bundle, as the build puts it.
+    (void)installedMono;
+#endif
+    // Beside the mono bundle, as the build and the packages put it.
     const std::string mono = bundlePath();
     return mono.substr(0, mono.size() - std::string(".vst3").size()) + "Stereo.vst3";
-#endif
 }
 
 Vst3Host::Module& sharedStereoModule()

@@ -31,6 +31,21 @@ std::string bundlePath();
 Vst3Host::Module& sharedStereoModule();
 std::string stereoBundlePath();
 
+// Each module of the build (or of an installation), for the tests that hold for both: its
+// bundle, the loaded module, and the class ID its one class has for ever.
+struct ModuleCase
+{
+    const char* name;
+    std::string (*bundle)();
+    Vst3Host::Module& (*module)();
+    const char* classId;
+};
+
+inline const ModuleCase kModuleCases[] = {
+    {"Mono", &bundlePath, &sharedModule, "F2AEE70D00DE4F4E5172697833747078"},
+    {"Stereo", &stereoBundlePath, &sharedStereoModule, "9518E8CF2434673E6160CD1655D715C7"},
+};
+
 // A fresh, initialised instance per test, created through the factory.
 class PluginFixture : public ::testing::Test
 {
