@@ -1,6 +1,8 @@
 // orvo_output_render: the same 10-second signal and settings through a built module, for
-// comparing the Windows module's output with the Linux module's.
-//   orvo_output_render render BUNDLE OUT   writes the output as little-endian doubles
+// comparing the Windows module's output with the Linux module's. A stereo module gets the
+// signal on the left and another one on the right, on its stereo bus.
+//   orvo_output_render render BUNDLE OUT   writes the output as little-endian doubles (the
+//                                          channels of each frame one after the other)
 //   orvo_output_render compare A B LIMIT   prints the largest differences; exit 1 when the
 //                                          largest difference relative to A's peak exceeds
 //                                          LIMIT
@@ -39,8 +41,9 @@ constexpr double kSampleRate = 48000.0;
 constexpr int kSeconds = 10;
 constexpr int kBlock = 512;
 
-// A tone sweeping through levels, bursts and a little noise from a fixed start value.
-std::vector<double> testSignal()
+// A tone sweeping through levels, bursts and a little noise from a fixed start value; the
+// second channel's tones and bursts are others, and louder at other times.
+std::vector<double> testSignal(int channel = 0)
 {
     const int count = static_cast<int>(kSampleRate) * kSeconds;
     std::vector<double> x(static_cast<std::size_t>(count));
@@ -51,12 +54,23 @@ std::vector<double> testSignal()
         state = state * 1664525u + 1013904223u;
         const double noise = (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.02;
         const double t = n / kSampleRate;
-        const double envelope = 0.05 + 0.9 * (0.5 + 0.5 * std::sin(2.0 * pi * 0.3 * t));
-        const double burst = (n / 12000) % 3 == 0 ? 1.0 : 0.25;
-        x[static_cast<std::size_t>(n)] =
-            envelope * burst *
-                (0.7 * std::sin(2.0 * pi * 220.0 * t) + 0.2 * std::sin(2.0 * pi * 1375.0 * t)) +
-            noise;
+        if (channel == 0)
+        {
+            const double envelope = 0.05 + 0.9 * (0.5 + 0.5 * std::sin(2.0 * pi * 0.3 * t));
+            const double burst = (n / 12000) % 3 == 0 ? 1.0 : 0.25;
+            x[static_cast<std::size_t>(n)] =
+                envelope * burst *
+                    (0.7 * std::sin(2.0 * pi * 220.0 * t) +
+                     0.2 * std::sin(2.0 * pi * 1375.0 * t)) +
+                noise;
+        }
+        else
+        {
+            const double envelope = 0.05 + 0.9 * (0.5 - 0.5 * std::sin(2.0 * pi * 0.3 * t));
+            const double burst = (n / 9000) % 4 == 1 ? 1.0 : 0.3;
+            x[static_cast<std::size_t>(n)] =
+                envelope * burst * 0.8 * std::sin(2.0 * pi * 330.0 * t) + noise;
+        }
     }
     return x;
 }
@@ -70,7 +84,13 @@ int render(const std::string& bundle, const std::string& outPath)
     Vst3Host::HostApplication host("Orvo output render");
     Vst3Host::PluginInstance plugin(module.factory(), info.cid, &host);
 
-    Vst3Host::ProcessBuffers buffers(Vst::kSample64, kBlock);
+    // As many channels as the module's bus has: one, or two for the stereo module.
+    Vst::BusInfo bus{};
+    if (plugin.component()->getBusInfo(Vst::kAudio, Vst::kInput, 0, bus) != Vst::kResultOk ||
+        bus.channelCount < 1 || bus.channelCount > 2)
+        throw std::runtime_error("no mono or stereo input bus");
+    const int channels = bus.channelCount;
+    Vst3Host::ProcessBuffers buffers(Vst::kSample64, kBlock, channels, channels);
     // Offline: the gain table is complete before the first sample whatever the machine's load.
     Vst::ProcessSetup setup = buffers.setup(kSampleRate, Vst::kOffline);
     plugin.setup(setup);
@@ -83,23 +103,31 @@ int render(const std::string& bundle, const std::string& outPath)
     changes.add(6, 0, 0.8);  // Color
     changes.add(8, 0, 0.55); // Makeup Gain
     changes.add(9, 0, 0.85); // Dry/Wet
-    for (int i = 0; i < kBlock; ++i)
-        buffers.setInput(0, i, 0.0);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < kBlock; ++i)
+            buffers.setInput(c, i, 0.0);
     if (plugin.process(buffers.prepare(kBlock, &changes, Vst::kOffline)) != Vst::kResultOk)
         throw std::runtime_error("the settings block was refused");
 
-    const std::vector<double> input = testSignal();
+    std::vector<std::vector<double>> input;
+    for (int c = 0; c < channels; ++c)
+        input.push_back(testSignal(c));
+    const std::size_t length = input[0].size();
     std::vector<double> output;
-    output.reserve(input.size());
-    for (std::size_t position = 0; position < input.size(); position += kBlock)
+    output.reserve(length * static_cast<std::size_t>(channels));
+    for (std::size_t position = 0; position < length; position += kBlock)
     {
-        const int n = static_cast<int>(std::min<std::size_t>(kBlock, input.size() - position));
-        for (int i = 0; i < n; ++i)
-            buffers.setInput(0, i, input[position + static_cast<std::size_t>(i)]);
+        const int n = static_cast<int>(std::min<std::size_t>(kBlock, length - position));
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                buffers.setInput(c, i,
+                                 input[static_cast<std::size_t>(c)]
+                                      [position + static_cast<std::size_t>(i)]);
         if (plugin.process(buffers.prepare(n, nullptr, Vst::kOffline)) != Vst::kResultOk)
             throw std::runtime_error("a block was refused");
         for (int i = 0; i < n; ++i)
-            output.push_back(buffers.output(0, i));
+            for (int c = 0; c < channels; ++c)
+                output.push_back(buffers.output(c, i));
     }
     plugin.deactivate();
 
