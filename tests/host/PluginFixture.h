@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ struct ModuleCase
     Vst3Host::Module& (*module)();
     const char* classId;
 };
+
+// gtest prints a case by its name.
+inline void PrintTo(const ModuleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 inline const ModuleCase kModuleCases[] = {
     {"Mono", &bundlePath, &sharedModule, "F2AEE70D00DE4F4E5172697833747078"},
