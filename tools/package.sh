@@ -16,9 +16,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-# The VST3 bundles every release file ships: a second module is one more name here. (A
-# second LV2 plugin or CLAP descriptor lives in the same LV2 bundle and the same .clap file.)
-vst3_bundles=(OrvoVedidizOredevodur)
+# The VST3 bundles every release file ships, the mono and the stereo module: another module
+# is one more name here. (The stereo LV2 plugin and CLAP descriptor live in the same LV2
+# bundle and the same .clap file as the mono ones.)
+vst3_bundles=(OrvoVedidizOredevodur OrvoVedidizOredevodurStereo)
 lv2_bundle=OrvoVedidizOredevodur
 clap_file=OrvoVedidizOredevodur
 
@@ -115,6 +116,9 @@ render=(build/tools/orvo-render/orvo-render --bundle "build/$product.vst3" --qui
 "${render[@]}" --demo --out-dir "$work/demo" >/dev/null
 cp "$work/demo/demo-plot.png" "$work/demo/demo-curve.png" "$docs/images/"
 cp docs/editor.png "$docs/images/editor.png"
+# The stereo plugin's editor: the snapshot its bundle holds, drawn from the plugin object.
+cp build/OrvoVedidizOredevodurStereo.vst3/Contents/Resources/Snapshots/9518E8CF2434673E6160CD1655D715C7_snapshot.png \
+  "$docs/images/editor-stereo.png"
 /usr/bin/python3 - docs/guide.md "$docs/guide.html" "$product $version" <<'PYTHON'
 import sys, markdown
 source, target, title = sys.argv[1:4]
