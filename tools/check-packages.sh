@@ -3,13 +3,16 @@
 # tools/package.sh, with the Linux build in build/ and the Windows build in build-windows/,
 # whose test hosts load the installed files):
 #   windows       the installer under wine64 in a fresh prefix: silent install beside another
-#                 plug-in and over an older version, the installed bundle loads in the Windows
-#                 test host and processes, Apps & features lists it once (also after a second
-#                 install), the registered QuietUninstallString removes exactly what was
-#                 installed
-#   deb           dpkg -i; lv2ls, the VST3 and CLAP test hosts and orvo-render --demo on the
-#                 installed files, man -w; dpkg -P leaves none of its files; lintian
-#   archive       the tarball's install.sh into a temporary HOME, then --uninstall
+#                 plug-in and over an older version, both installed bundles (the mono and the
+#                 stereo one) load in the Windows test host and process, Apps & features lists
+#                 it once (also after a second install), the registered QuietUninstallString
+#                 removes exactly what was installed
+#   deb           dpkg -i; lv2ls (both plug-ins), the VST3 and CLAP test hosts (both bundles,
+#                 both plug-ins) and orvo-render (--demo, and a stereo file through the stereo
+#                 bundle) on the installed files, man -w; dpkg -P leaves none of its files;
+#                 lintian
+#   archive       the tarball's install.sh into a temporary HOME (both bundles load and
+#                 process), then --uninstall
 #   reproducible  a second clone, built elsewhere and later, gives the same bytes
 #   tools/check-packages.sh [windows|deb|archive|reproducible ...]   (default: all four)
 #   ORVO_JOBS=N   parallel compile jobs of the second build (default: all cores)
@@ -18,13 +21,19 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 product=OrvoVedidizOredevodur
+stereo=OrvoVedidizOredevodurStereo
 package=orvovedidizoredevodur
+# Each VST3 bundle and the class ID its snapshot is named after.
+declare -A class_ids=([$product]=F2AEE70D00DE4F4E5172697833747078
+  [$stereo]=9518E8CF2434673E6160CD1655D715C7)
+bundles=("$product" "$stereo")
 version=$(sed -n 's/^project(OrvoVedidizOredevodur VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 setup=dist/$product-$version-windows-x64-setup.exe
 zip=dist/$product-$version-windows-x64.zip
 deb=dist/${package}_${version}-1_amd64.deb
 tarball=dist/$product-$version-linux-x86_64.tar.gz
 lv2_uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodur
+lv2_stereo_uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodurStereo
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -32,7 +41,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-packages=(lintian man-db lilv-utils wine64 git)
+packages=(lintian man-db lilv-utils wine64 git sox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -130,26 +139,35 @@ check_windows() {
   status=0
   timeout 300 "$wine" "$setup" /S </dev/null >/dev/null 2>&1 || status=$?
   check "silent install over it exits 0" test "$status" -eq 0
-  check "the bundle is in Common Files\\VST3" \
-    cmp -s "$vst3/$product.vst3/Contents/x86_64-win/$product.vst3" \
-    "build-windows/$product.vst3/Contents/x86_64-win/$product.vst3"
-  check "moduleinfo.json, the snapshot, desktop.ini and PlugIn.ico are installed" \
-    test -f "$vst3/$product.vst3/Contents/Resources/moduleinfo.json" -a \
-    -f "$vst3/$product.vst3/Contents/Resources/Snapshots/F2AEE70D00DE4F4E5172697833747078_snapshot.png" -a \
-    -f "$vst3/$product.vst3/desktop.ini" -a -f "$vst3/$product.vst3/PlugIn.ico"
-  local attributes
-  attributes=$("$wine" cmd /c attrib "C:\\Program Files\\Common Files\\VST3\\$product.vst3\\desktop.ini" \
-    2>/dev/null | tr -d '\r')
-  check "desktop.ini is hidden and system" bash -c "[[ '${attributes%%C:*}' == *S*H* ]]"
+  local bundle attributes
+  for bundle in "${bundles[@]}"; do
+    check "$bundle.vst3 is in Common Files\\VST3" \
+      cmp -s "$vst3/$bundle.vst3/Contents/x86_64-win/$bundle.vst3" \
+      "build-windows/$bundle.vst3/Contents/x86_64-win/$bundle.vst3"
+    check "$bundle.vst3: moduleinfo.json, its snapshot, desktop.ini and PlugIn.ico are installed" \
+      test -f "$vst3/$bundle.vst3/Contents/Resources/moduleinfo.json" -a \
+      -f "$vst3/$bundle.vst3/Contents/Resources/Snapshots/${class_ids[$bundle]}_snapshot.png" -a \
+      -f "$vst3/$bundle.vst3/desktop.ini" -a -f "$vst3/$bundle.vst3/PlugIn.ico"
+    attributes=$("$wine" cmd /c attrib \
+      "C:\\Program Files\\Common Files\\VST3\\$bundle.vst3\\desktop.ini" 2>/dev/null | tr -d '\r')
+    check "$bundle.vst3: desktop.ini is hidden and system" \
+      bash -c "[[ '${attributes%%C:*}' == *S*H* ]]"
+  done
   check "the uninstaller, licence, notices and guide are installed" \
     test -f "$installed/Uninstall.exe" -a -f "$installed/LICENSE.txt" -a \
     -f "$installed/THIRD_PARTY_NOTICES.txt" -a -f "$installed/guide.html"
-  # The Windows test host loads the installed bundle and processes the test signal with it.
-  timeout 300 "$wine" build-windows/tests/host/orvo_output_render.exe render \
-    "C:\\Program Files\\Common Files\\VST3\\$product.vst3" "$scratch/installed.f64" \
-    </dev/null >/dev/null 2>&1 || true
-  check "the installed bundle loads in the Windows test host and processes" \
-    test -s "$scratch/installed.f64"
+  # The Windows test host loads each installed bundle and processes the test signal with it
+  # (the stereo one on both channels).
+  for bundle in "${bundles[@]}"; do
+    timeout 300 "$wine" build-windows/tests/host/orvo_output_render.exe render \
+      "C:\\Program Files\\Common Files\\VST3\\$bundle.vst3" "$scratch/installed-$bundle.f64" \
+      </dev/null >/dev/null 2>&1 || true
+    check "the installed $bundle.vst3 loads in the Windows test host and processes" \
+      test -s "$scratch/installed-$bundle.f64"
+  done
+  check "the stereo bundle's render has both channels" \
+    test "$(stat -c %s "$scratch/installed-$stereo.f64" 2>/dev/null || echo 0)" = \
+    "$((2 * $(stat -c %s "$scratch/installed-$product.f64" 2>/dev/null || echo 0)))"
   check "Apps & features: DisplayVersion $version" test "$(reg_value DisplayVersion)" = "$version"
   local name
   for name in DisplayName Publisher InstallLocation UninstallString QuietUninstallString \
@@ -162,7 +180,10 @@ check_windows() {
   timeout 300 "$wine" "$setup" /S </dev/null >/dev/null 2>&1 || status=$?
   check "the same version again exits 0" test "$status" -eq 0
   check "still one Apps & features entry" test "$(entries)" = 1
-  check "the bundle is still installed" test -f "$vst3/$product.vst3/Contents/x86_64-win/$product.vst3"
+  for bundle in "${bundles[@]}"; do
+    check "$bundle.vst3 is still installed" \
+      test -f "$vst3/$bundle.vst3/Contents/x86_64-win/$bundle.vst3"
+  done
 
   # The registered quiet uninstall command, as Windows runs it. The uninstaller copies itself
   # away and returns at once: wait for its work.
@@ -180,7 +201,9 @@ check_windows() {
   done
   sleep 1
   check "the uninstaller's folder is gone" test ! -e "$installed"
-  check "the bundle is gone" test ! -e "$vst3/$product.vst3"
+  for bundle in "${bundles[@]}"; do
+    check "$bundle.vst3 is gone" test ! -e "$vst3/$bundle.vst3"
+  done
   check "the registry entry is gone" test -z "$(reg_value DisplayName)"
   check "Other.vst3 is still there" test -f "$vst3/Other.vst3/Contents/x86_64-win/Other.vst3"
   (cd "$drive/Program Files" && find . | sort) >"$scratch/after.txt"
@@ -201,24 +224,43 @@ check_deb() {
   "${as_root[@]}" dpkg -i "$deb" >/dev/null
   check "dpkg -i" bash -c "dpkg-query -W -f='\${Status}' $package | grep -q 'ok installed'"
   cleanups+=("${as_root[*]} dpkg -P $package >/dev/null 2>&1")
-  check "lv2ls lists the plug-in from /usr/lib/lv2" \
-    bash -c "LV2_PATH=/usr/lib/lv2 lv2ls | grep -qxF '$lv2_uri'"
-  # The project's test hosts, on the installed files instead of the build's.
+  check "lv2ls lists both plug-ins from /usr/lib/lv2" \
+    bash -c "LV2_PATH=/usr/lib/lv2 lv2ls | grep -qxF '$lv2_uri' &&
+      LV2_PATH=/usr/lib/lv2 lv2ls | grep -qxF '$lv2_stereo_uri'"
+  local bundle
+  for bundle in "${bundles[@]}"; do
+    check "$bundle.vst3 and its moduleinfo.json and snapshot are in /usr/lib/vst3" \
+      test -f "/usr/lib/vst3/$bundle.vst3/Contents/x86_64-linux/$bundle.so" -a \
+      -f "/usr/lib/vst3/$bundle.vst3/Contents/Resources/moduleinfo.json" -a \
+      -f "/usr/lib/vst3/$bundle.vst3/Contents/Resources/Snapshots/${class_ids[$bundle]}_snapshot.png"
+  done
+  # The project's test hosts, on the installed files instead of the build's: the stereo
+  # bundle is the one beside the mono bundle named.
   local log=$scratch/host.log status=0
   # (All but the check that the bundle leads to the build's own library file.)
   ORVO_TEST_BUNDLE="/usr/lib/vst3/$product.vst3" build/tests/host/orvo_host_tests \
     --gtest_filter=-ModuleEntryPoints.AreExportedUnderTheirPlainNames --gtest_brief=1 \
     >"$log" 2>&1 || { status=$?; cat "$log"; }
-  check "the VST3 test host passes on /usr/lib/vst3/$product.vst3" test "$status" -eq 0
+  check "the VST3 test host passes on /usr/lib/vst3/$product.vst3 and $stereo.vst3" \
+    test "$status" -eq 0
   status=0
   ORVO_TEST_CLAP="/usr/lib/clap/$product.clap" ORVO_TEST_BUNDLE="/usr/lib/vst3/$product.vst3" \
     build/tests/host/clap/orvo_clap_host_tests --gtest_brief=1 >"$log" 2>&1 ||
     { status=$?; cat "$log"; }
-  check "the CLAP test host passes on /usr/lib/clap/$product.clap" test "$status" -eq 0
+  check "the CLAP test host passes on both plug-ins of /usr/lib/clap/$product.clap" \
+    test "$status" -eq 0
   local empty=$scratch/empty
   mkdir -p "$empty/home"
   check "orvo-render --demo from /usr/bin works in an empty folder" \
     bash -c "cd '$empty' && HOME='$empty/home' /usr/bin/orvo-render --demo --quiet && test -s demo-out.wav"
+  # A stereo file: through the installed stereo bundle, beside the mono one orvo-render found.
+  sox -n -r 44100 -b 16 -c 2 "$empty/stereo-in.wav" synth 1 sine 220 sine 330 vol 0.5
+  HOME="$empty/home" /usr/bin/orvo-render "$empty/stereo-in.wav" "$empty/stereo-out.wav" \
+    --set Threshold=-30 >"$scratch/stereo-render.txt" 2>&1 || true
+  check "a stereo file goes through /usr/lib/vst3/$stereo.vst3, both channels linked" \
+    bash -c "grep -q 'OrvoVedidizOredevodur Stereo, both channels linked' '$scratch/stereo-render.txt' &&
+      HOME='$empty/home' /usr/bin/orvo-render --list | grep -qF '/usr/lib/vst3/$stereo.vst3' &&
+      test -s '$empty/stereo-out.wav'"
   check "man -w orvo-render finds the page" \
     bash -c "man -w orvo-render | grep -qx /usr/share/man/man1/orvo-render.1.gz"
   "${as_root[@]}" dpkg -P "$package" >/dev/null
@@ -228,8 +270,8 @@ check_deb() {
   done <"$scratch/deb-files.txt"
   check "dpkg -P leaves none of its files" test "$left" = 0
   check "dpkg -P leaves none of its folders" \
-    test ! -e "/usr/lib/vst3/$product.vst3" -a ! -e "/usr/lib/lv2/$product.lv2" -a \
-    ! -e "/usr/share/doc/$package"
+    test ! -e "/usr/lib/vst3/$product.vst3" -a ! -e "/usr/lib/vst3/$stereo.vst3" -a \
+    ! -e "/usr/lib/lv2/$product.lv2" -a ! -e "/usr/share/doc/$package"
   lintian "$deb" >"$scratch/lintian.txt" 2>&1 || true
   echo "    lintian:"
   sed 's/^/      /' "$scratch/lintian.txt"
@@ -244,11 +286,19 @@ check_archive() {
   tar -xzf "$tarball" -C "$scratch/archive"
   local dir=$scratch/archive/$product-$version-linux-x86_64
   check "install.sh" bash -c "HOME='$home' XDG_DATA_HOME= bash '$dir/install.sh' >/dev/null"
-  check "the bundles and the CLAP file are in ~/.vst3, ~/.lv2 and ~/.clap" \
+  check "both VST3 bundles, the LV2 bundle and the CLAP file are in ~/.vst3, ~/.lv2 and ~/.clap" \
     test -f "$home/.vst3/$product.vst3/Contents/x86_64-linux/$product.so" -a \
+    -f "$home/.vst3/$stereo.vst3/Contents/x86_64-linux/$stereo.so" -a \
     -f "$home/.lv2/$product.lv2/manifest.ttl" -a -f "$home/.clap/$product.clap"
-  check "lv2ls lists the plug-in from ~/.lv2" \
-    bash -c "LV2_PATH='$home/.lv2' lv2ls | grep -qxF '$lv2_uri'"
+  check "lv2ls lists both plug-ins from ~/.lv2" \
+    bash -c "LV2_PATH='$home/.lv2' lv2ls | grep -qxF '$lv2_uri' &&
+      LV2_PATH='$home/.lv2' lv2ls | grep -qxF '$lv2_stereo_uri'"
+  local bundle
+  for bundle in "${bundles[@]}"; do
+    check "the installed ~/.vst3/$bundle.vst3 loads in the test host and processes" \
+      bash -c "build/tests/host/orvo_output_render render '$home/.vst3/$bundle.vst3' \
+        '$scratch/archive-$bundle.f64' >/dev/null && test -s '$scratch/archive-$bundle.f64'"
+  done
   check "the installed orvo-render renders its demo with the installed bundle" \
     bash -c "cd '$scratch/archive' && HOME='$home' '$home/.local/bin/orvo-render' --demo --quiet && test -s demo-out.wav"
   check "install.sh --uninstall" \
@@ -278,10 +328,14 @@ check_reproducible() {
   for f in "$deb" "$zip" "$tarball"; do
     check "$(basename "$f") is the same bytes" cmp "$f" "$clone/$f"
   done
-  check "the Windows DLL is the same bytes" \
-    cmp "build-windows/$product.vst3/Contents/x86_64-win/$product.vst3" \
-    "$clone/build-windows/$product.vst3/Contents/x86_64-win/$product.vst3"
-  for f in "$product.vst3/Contents/x86_64-linux/$product.so" "$product.lv2/$product.so" \
+  local bundle
+  for bundle in "${bundles[@]}"; do
+    check "the Windows DLL $bundle.vst3 is the same bytes" \
+      cmp "build-windows/$bundle.vst3/Contents/x86_64-win/$bundle.vst3" \
+      "$clone/build-windows/$bundle.vst3/Contents/x86_64-win/$bundle.vst3"
+  done
+  for f in "$product.vst3/Contents/x86_64-linux/$product.so" \
+    "$stereo.vst3/Contents/x86_64-linux/$stereo.so" "$product.lv2/$product.so" \
     "$product.lv2/${product}_ui.so" "$product.clap" tools/orvo-render/orvo-render; do
     check "build/$f is the same bytes" cmp "build/$f" "$clone/build/$f"
   done
