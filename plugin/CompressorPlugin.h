@@ -28,6 +28,9 @@ class MeteredGainFilter : public GainVedidizOredevodurFilter<double>
 {
 public:
     using GainVedidizOredevodurFilter<double>::GainVedidizOredevodurFilter;
+    // The rebuild worker calls this object's curve through its vtable pointer, which the
+    // destructor of the class below rewrites before it stops the worker: stop it first.
+    ~MeteredGainFilter() override { stopTableWorker(); }
     // The gain of the last pass, its block's samples from index 0. audio thread
     const double* lastGain() const { return outputs[0]; }
 };
