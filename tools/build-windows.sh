@@ -14,11 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  as_root=(sudo)
-fi
-export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=tools/packages.sh
+source tools/packages.sh
 
 packages=(
   cmake ninja-build dpkg-dev
@@ -26,14 +23,7 @@ packages=(
   googletest libboost-dev
   wine wine64 xvfb xauth fonts-arkpandora
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing "${packages[@]}"
 
 out=$root/build-windows
 deps=$out/deps

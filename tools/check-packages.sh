@@ -35,21 +35,10 @@ tarball=dist/$product-$version-linux-x86_64.tar.gz
 lv2_uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodur
 lv2_stereo_uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodurStereo
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  as_root=(sudo)
-fi
-
-export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=tools/packages.sh
+source tools/packages.sh
 packages=(lintian man-db lilv-utils wine64 git sox)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing "${packages[@]}"
 
 failures=0
 passed=0

@@ -16,11 +16,7 @@ packages=(
 # Optional extra packages, e.g. the real-host check in CI: ORVO_EXTRA_PACKAGES="ardour"
 read -r -a extra <<< "${ORVO_EXTRA_PACKAGES:-}"
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  as_root=(sudo)
-fi
-
-export DEBIAN_FRONTEND=noninteractive
+# shellcheck source=tools/packages.sh
+source "$(dirname "$0")/packages.sh"
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}" "${extra[@]}"
