@@ -8,6 +8,24 @@
 
 namespace Orvo {
 
+// y[n] = gain[n] * signal[n] for n < count: the product every gain application forms.
+template <typename SampleType>
+inline void applyGain(const SampleType* __restrict gain, const SampleType* __restrict signal,
+                      SampleType* __restrict y, std::int64_t count)
+{
+    if constexpr (std::is_same_v<SampleType, double>)
+    {
+        BlockMath::multiply(gain, signal, y, count);
+    }
+    else
+    {
+        for (std::int64_t n = 0; n < count; ++n)
+        {
+            y[n] = gain[n] * signal[n];
+        }
+    }
+}
+
 // Multiplies a signal by a gain signal: channel c reads the gain on input port 2c and the
 // signal on input port 2c + 1 and writes their product to output port c.
 template <typename SampleType>
@@ -34,20 +52,9 @@ void ApplyGainFilter<SampleType>::computeBlock(std::int64_t size)
     const std::int64_t readable = this->readableInputSize(size);
     for (std::int32_t c = 0; c < this->outputPortCount; ++c)
     {
-        const SampleType* __restrict gain = this->inputs[static_cast<std::size_t>(2 * c)];
-        const SampleType* __restrict signal = this->inputs[static_cast<std::size_t>(2 * c + 1)];
-        SampleType* __restrict y = this->outputs[static_cast<std::size_t>(c)];
-        if constexpr (std::is_same_v<SampleType, double>)
-        {
-            BlockMath::multiply(gain, signal, y, readable);
-        }
-        else
-        {
-            for (std::int64_t n = 0; n < readable; ++n)
-            {
-                y[n] = gain[n] * signal[n];
-            }
-        }
+        applyGain(this->inputs[static_cast<std::size_t>(2 * c)],
+                  this->inputs[static_cast<std::size_t>(2 * c + 1)],
+                  this->outputs[static_cast<std::size_t>(c)], readable);
     }
     this->clearOutputs(readable, size);
 }
