@@ -92,6 +92,22 @@ tresult IPlugVST3Factory::getFactoryInfo(PFactoryInfo* info)
     return kResultOk;
 }
 
+namespace
+{
+
+// What the three class records share: the class ID, many instances, the audio-effect category;
+// the rest zeroed.
+template <typename ClassInfo>
+void fillClassHead(ClassInfo& info, const Tuid& classId)
+{
+    std::memset(&info, 0, sizeof info);
+    std::memcpy(info.cid, classId.bytes, sizeof info.cid);
+    info.cardinality = PClassInfo::kManyInstances;
+    copyToField(kVstAudioEffectClass, info.category, ClassInfo::kCategorySize);
+}
+
+} // namespace
+
 int32 IPlugVST3Factory::countClasses()
 {
     return 1;
@@ -101,10 +117,7 @@ tresult IPlugVST3Factory::getClassInfo(int32 index, PClassInfo* info)
 {
     if (info == nullptr || index != 0)
         return kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->cid, classId_.bytes, sizeof info->cid);
-    info->cardinality = PClassInfo::kManyInstances;
-    copyToField(kVstAudioEffectClass, info->category, PClassInfo::kCategorySize);
+    fillClassHead(*info, classId_);
     copyToField(description_.config->effectName, info->name, PClassInfo::kNameSize);
     return kResultOk;
 }
@@ -113,10 +126,7 @@ tresult IPlugVST3Factory::getClassInfo2(int32 index, PClassInfo2* info)
 {
     if (info == nullptr || index != 0)
         return kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->cid, classId_.bytes, sizeof info->cid);
-    info->cardinality = PClassInfo::kManyInstances;
-    copyToField(kVstAudioEffectClass, info->category, PClassInfo2::kCategorySize);
+    fillClassHead(*info, classId_);
     copyToField(description_.config->effectName, info->name, PClassInfo2::kNameSize);
     info->classFlags = description_.classFlags;
     copyToField(description_.subCategories, info->subCategories, PClassInfo2::kSubCategoriesSize);
@@ -130,10 +140,7 @@ tresult IPlugVST3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info)
 {
     if (info == nullptr || index != 0)
         return kInvalidArgument;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->cid, classId_.bytes, sizeof info->cid);
-    info->cardinality = PClassInfo::kManyInstances;
-    copyToField(kVstAudioEffectClass, info->category, PClassInfoW::kCategorySize);
+    fillClassHead(*info, classId_);
     copyToUtf16(description_.config->effectName, info->name, PClassInfoW::kNameSize);
     info->classFlags = description_.classFlags;
     copyToField(description_.subCategories, info->subCategories, PClassInfoW::kSubCategoriesSize);
