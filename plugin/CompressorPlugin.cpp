@@ -1,12 +1,10 @@
 #include "plugin/CompressorPlugin.h"
 
+#include "filters/core/BlockMath.h"
 #include "plugin/PluginDeclarations.h"
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <limits>
 #include <mutex>
 #include <new>
@@ -171,30 +169,9 @@ void CompressorPlugin::parameterChanged(int index)
 void CompressorPlugin::publishGainReduction(int frameCount)
 {
     // The smallest gain of the block, read after the pass (it only reads what the pass
-    // wrote, so the output is untouched). Four independent minima keep the loop at the
-    // processor's throughput rather than its latency; the order does not matter for a minimum.
-    const double* gain = gainComputer.lastGain();
-    double lowest = 1.0;
-    int i = 0;
-#if defined(__SSE2__)
-    __m128d m0 = _mm_set1_pd(1.0);
-    __m128d m1 = m0;
-    __m128d m2 = m0;
-    __m128d m3 = m0;
-    for (; i + 8 <= frameCount; i += 8)
-    {
-        m0 = _mm_min_pd(m0, _mm_loadu_pd(gain + i));
-        m1 = _mm_min_pd(m1, _mm_loadu_pd(gain + i + 2));
-        m2 = _mm_min_pd(m2, _mm_loadu_pd(gain + i + 4));
-        m3 = _mm_min_pd(m3, _mm_loadu_pd(gain + i + 6));
-    }
-    const __m128d m = _mm_min_pd(_mm_min_pd(m0, m1), _mm_min_pd(m2, m3));
-    lowest = std::min(_mm_cvtsd_f64(m), _mm_cvtsd_f64(_mm_unpackhi_pd(m, m)));
-#endif
-    for (; i < frameCount; ++i)
-        lowest = gain[i] < lowest ? gain[i] : lowest;
-    // The reader takes the logarithm.
-    gainReduction().publishBlock(lowest);
+    // wrote, so the output is untouched). The reader takes the logarithm.
+    gainReduction().publishBlock(
+        BlockMath::smallest(gainComputer.lastGain(), 1.0, frameCount));
 }
 
 void CompressorPlugin::waitForSettledState()

@@ -185,9 +185,97 @@ void lookupBlock(const double* __restrict x, double inverse, double resolution, 
 }
 #endif
 
+// The smallest of start and x[0 .. count) with SSE2, two lanes in each of four independent
+// minima: the loop runs at the processor's throughput rather than the latency of one chain of
+// comparisons.
+[[gnu::always_inline]] inline double smallestSse2(const double* __restrict x, double start,
+                                                  std::int64_t count)
+{
+    double lowest = start;
+    std::int64_t n = 0;
+#if ORVO_BLOCK_MATH_SSE2
+    __m128d m0 = _mm_set1_pd(start);
+    __m128d m1 = m0;
+    __m128d m2 = m0;
+    __m128d m3 = m0;
+    for (; n + 8 <= count; n += 8)
+    {
+        m0 = _mm_min_pd(_mm_loadu_pd(x + n), m0);
+        m1 = _mm_min_pd(_mm_loadu_pd(x + n + 2), m1);
+        m2 = _mm_min_pd(_mm_loadu_pd(x + n + 4), m2);
+        m3 = _mm_min_pd(_mm_loadu_pd(x + n + 6), m3);
+    }
+    const __m128d m = _mm_min_pd(_mm_min_pd(m0, m1), _mm_min_pd(m2, m3));
+    lowest = _mm_cvtsd_f64(_mm_min_sd(_mm_unpackhi_pd(m, m), m));
+#endif
+    for (; n < count; ++n)
+    {
+        lowest = x[n] < lowest ? x[n] : lowest;
+    }
+    return lowest;
+}
+
+#if ORVO_VECTOR_VERSIONS
+__attribute__((target("default")))
+#endif
+double smallestBlock(const double* __restrict x, double start, std::int64_t count)
+{
+    return smallestSse2(x, start, count);
+}
+
+#if ORVO_VECTOR_VERSIONS
+// Four lanes in each of four minima.
+__attribute__((target("avx2")))
+double smallestBlock(const double* __restrict x, double start, std::int64_t count)
+{
+    typedef double Quad __attribute__((vector_size(32)));
+    const Quad first = {start, start, start, start};
+    Quad m0 = first;
+    Quad m1 = first;
+    Quad m2 = first;
+    Quad m3 = first;
+    std::int64_t n = 0;
+    for (; n + 16 <= count; n += 16)
+    {
+        Quad v0, v1, v2, v3;
+        __builtin_memcpy(&v0, x + n, sizeof v0);
+        __builtin_memcpy(&v1, x + n + 4, sizeof v1);
+        __builtin_memcpy(&v2, x + n + 8, sizeof v2);
+        __builtin_memcpy(&v3, x + n + 12, sizeof v3);
+        m0 = v0 < m0 ? v0 : m0;
+        m1 = v1 < m1 ? v1 : m1;
+        m2 = v2 < m2 ? v2 : m2;
+        m3 = v3 < m3 ? v3 : m3;
+    }
+    m0 = m1 < m0 ? m1 : m0;
+    m2 = m3 < m2 ? m3 : m2;
+    m0 = m2 < m0 ? m2 : m0;
+    double lowest = start;
+    for (int k = 0; k < 4; ++k)
+    {
+        lowest = m0[k] < lowest ? m0[k] : lowest;
+    }
+    for (; n < count; ++n)
+    {
+        lowest = x[n] < lowest ? x[n] : lowest;
+    }
+    return lowest;
+}
+#endif
+
 } // namespace
 
 // The versions above are chosen here, where the dispatcher sees them all.
+double smallest(const double* x, double start, std::int64_t count)
+{
+    return smallestBlock(x, start, count);
+}
+
+double Detail::smallestPortable(const double* x, double start, std::int64_t count)
+{
+    return smallestSse2(x, start, count);
+}
+
 void lookup(const double* x, double inverse, double resolution, double entries,
             std::int32_t last, const double* table, double* y, std::int64_t count)
 {

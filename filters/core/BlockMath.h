@@ -37,11 +37,17 @@ void narrow(const double* x, float* y, std::int64_t count);
 void lookup(const double* x, double inverse, double resolution, double entries,
             std::int32_t last, const double* table, double* y, std::int64_t count);
 
+// The smallest of start and x[0] .. x[count - 1] (count <= 0: start). A NaN in x is passed over;
+// of +0.0 and -0.0 either may be returned.
+double smallest(const double* x, double start, std::int64_t count);
+
 namespace Detail {
 // The loop of lookup that every build has (two samples at a time where SSE2 exists), whatever
 // version lookup chooses on this CPU.
 void lookupPortable(const double* x, double inverse, double resolution, double entries,
                     std::int32_t last, const double* table, double* y, std::int64_t count);
+// The loop of smallest that every build has.
+double smallestPortable(const double* x, double start, std::int64_t count);
 } // namespace Detail
 
 } // namespace Orvo::BlockMath

@@ -177,5 +177,40 @@ TEST(BlockMathConversion, WidenAndNarrowEqualACastBitForBit)
     }
 }
 
+// The smallest value sits in each lane of each accumulator and in the tail, for every length
+// around the vector loops' strides; NaNs anywhere are passed over, and a start below every value
+// is the answer.
+TEST(BlockMathSmallest, EveryVersionFindsTheSmallestWhereverItIs)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using Smallest = double (*)(const double*, double, std::int64_t);
+    for (Smallest smallest : {Smallest{&BlockMath::smallest},
+                              Smallest{&BlockMath::Detail::smallestPortable}})
+    {
+        EXPECT_EQ(smallest(nullptr, 0.75, 0), 0.75);
+        EXPECT_EQ(smallest(nullptr, 0.75, -3), 0.75);
+        for (std::size_t count = 1; count <= 40; ++count)
+        {
+            for (std::size_t at = 0; at < count; ++at)
+            {
+                std::vector<double> x(count);
+                for (std::size_t n = 0; n < count; ++n)
+                    x[n] = 0.5 + 0.01 * static_cast<double>((n * 7) % 11);
+                x[at] = 0.125;
+                // A NaN right after the smallest value, and one at the end.
+                if (at + 1 < count)
+                    x[at + 1] = nan;
+                if (at + 1 != count)
+                    x[count - 1] = nan;
+                const auto n = static_cast<std::int64_t>(count);
+                EXPECT_EQ(smallest(x.data(), 1.0, n), 0.125) << "count " << count << ", at " << at;
+                EXPECT_EQ(smallest(x.data(), 0.0625, n), 0.0625) << "count " << count;
+            }
+        }
+        const std::vector<double> allNan(21, nan);
+        EXPECT_EQ(smallest(allNan.data(), 1.0, 21), 1.0);
+    }
+}
+
 } // namespace
 } // namespace Orvo::FilterTest
