@@ -38,7 +38,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
@@ -322,10 +321,7 @@ struct FloorSettingsChain
     FloorSettingsChain()
     {
         const auto rate = static_cast<std::int32_t>(kRate);
-        for (BaseFilter* f : std::initializer_list<BaseFilter*>{
-                 &chain.inputEndpoint, &chain.powerFilter, &chain.attackReleaseFilter,
-                 &chain.gainComputer, &chain.applyGainFilter, &chain.volumeFilter,
-                 &chain.dryWetFilter, &chain.outputEndpoint})
+        for (BaseFilter* f : chain.all())
         {
             f->setInputSamplingRate(rate);
             f->setOutputSamplingRate(rate);
