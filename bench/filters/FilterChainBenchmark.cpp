@@ -6,6 +6,7 @@
 //
 // The summary takes the fastest repetition of each benchmark.
 
+#include "bench/SummaryReporter.h"
 #include "bench/filters/CompressorChain.h"
 
 #include <benchmark/benchmark.h>
@@ -201,37 +202,9 @@ BENCHMARK(Floor_)->Name("Floor")->Arg(4096);
 BENCHMARK(TableRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the per-sample times of the runs for the summary table.
-class SummaryReporter : public benchmark::ConsoleReporter
+class ChainFloorSummary : public SummaryReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-            {
-                continue;
-            }
-            const std::string name = run.benchmark_name();
-            const double secondsPerIteration =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
-            if (name.rfind("TableRebuild", 0) == 0)
-            {
-                keepBest(rebuildMs, secondsPerIteration * 1e3);
-                continue;
-            }
-            const bool isChain = name.rfind("Chain/", 0) == 0;
-            if (!isChain && name.rfind("Floor/", 0) != 0)
-            {
-                continue;
-            }
-            const long frames = std::stol(name.substr(6));
-            const double nsPerSample = secondsPerIteration * 1e9 / static_cast<double>(frames);
-            keepBest((isChain ? chain : floor)[frames], nsPerSample);
-        }
-    }
-
     void printSummary() const
     {
         if (chain.empty() && rebuildMs == 0.0)
@@ -259,6 +232,27 @@ public:
         }
     }
 
+protected:
+    void keep(const Run& run) override
+    {
+        const std::string name = run.benchmark_name();
+        const double secondsPerIteration =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+        if (name.rfind("TableRebuild", 0) == 0)
+        {
+            keepBest(rebuildMs, secondsPerIteration * 1e3);
+            return;
+        }
+        const bool isChain = name.rfind("Chain/", 0) == 0;
+        if (!isChain && name.rfind("Floor/", 0) != 0)
+        {
+            return;
+        }
+        const long frames = std::stol(name.substr(6));
+        const double nsPerSample = secondsPerIteration * 1e9 / static_cast<double>(frames);
+        keepBest((isChain ? chain : floor)[frames], nsPerSample);
+    }
+
 private:
     // The fastest repetition: on a shared machine the minimum is the least disturbed figure.
     static void keepBest(double& slot, double value)
@@ -275,14 +269,5 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    {
-        return 1;
-    }
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return Orvo::Bench::runWithSummary<ChainFloorSummary>(argc, argv);
 }

@@ -9,6 +9,7 @@
 // The summary pairs the runs of one round (random interleaving runs every benchmark once per
 // round) and gives the median ratio and its spread (lowest and highest round).
 
+#include "bench/SummaryReporter.h"
 #include "bench/filters/CompressorChain.h"
 
 #include <benchmark/benchmark.h>
@@ -127,26 +128,9 @@ BENCHMARK(Mono)->Arg(4096);
 BENCHMARK(Stereo)->Arg(4096);
 
 // Keeps every single run, in order, for the paired summary.
-class SummaryReporter : public benchmark::ConsoleReporter
+class StereoMonoSummary : public SummaryReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-            {
-                continue;
-            }
-            const auto block = run.counters.find("ns_per_block");
-            if (block != run.counters.end())
-            {
-                perBlock[run.benchmark_name()].push_back(block->second.value);
-            }
-        }
-    }
-
     void printSummary() const
     {
         std::printf("\nstereo / mono per block (median, lowest .. highest round)\n");
@@ -173,6 +157,16 @@ public:
         }
     }
 
+protected:
+    void keep(const Run& run) override
+    {
+        const auto block = run.counters.find("ns_per_block");
+        if (block != run.counters.end())
+        {
+            perBlock[run.benchmark_name()].push_back(block->second.value);
+        }
+    }
+
 private:
     std::map<std::string, std::vector<double>> perBlock;
 };
@@ -181,14 +175,5 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    {
-        return 1;
-    }
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return Orvo::Bench::runWithSummary<StereoMonoSummary>(argc, argv);
 }

@@ -16,6 +16,7 @@
 // The summary pairs the runs of one round (random interleaving runs every benchmark once per
 // round) and gives the median ratio and its spread (lowest and highest round).
 
+#include "bench/SummaryReporter.h"
 #include "bench/filters/CompressorChain.h"
 #include "filters/dynamic/GainVedidizOredevodurFilter.h"
 #include "platform/vst3/IAudioProcessor.h"
@@ -539,22 +540,9 @@ BENCHMARK(OfflineAutomation)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(ManyInstances)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps every single run, in order, for the paired summary.
-class SummaryReporter : public benchmark::ConsoleReporter
+class ModuleSummary : public Bench::SummaryReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name();
-            for (const auto& [key, counter] : run.counters)
-                values[name + " " + key].push_back(counter.value);
-        }
-    }
-
     static void medianSpread(std::vector<double> v, double& median, double& low, double& high)
     {
         std::sort(v.begin(), v.end());
@@ -602,6 +590,14 @@ public:
         }
     }
 
+protected:
+    void keep(const Run& run) override
+    {
+        const std::string name = run.benchmark_name();
+        for (const auto& [key, counter] : run.counters)
+            values[name + " " + key].push_back(counter.value);
+    }
+
 private:
     std::map<std::string, std::vector<double>> values;
 };
@@ -610,12 +606,5 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return Orvo::Bench::runWithSummary<ModuleSummary>(argc, argv);
 }
