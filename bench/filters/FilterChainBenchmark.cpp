@@ -6,6 +6,7 @@
 //
 // The summary takes the fastest repetition of each benchmark.
 
+#include "bench/LoudQuietNoise.h"
 #include "bench/SummaryReporter.h"
 #include "bench/filters/CompressorChain.h"
 
@@ -26,21 +27,13 @@ namespace {
 using namespace Orvo;
 using namespace Orvo::Bench;
 
-constexpr std::uint64_t kRandomState = 0x2545f4914f6cdd1dULL;
 constexpr std::size_t kSignalLength = 1 << 16;
 
 const std::vector<double>& signal()
 {
     static const std::vector<double> samples = [] {
         std::mt19937_64 random(kRandomState);
-        std::uniform_real_distribution<double> sample(-1.0, 1.0);
-        std::vector<double> s(kSignalLength);
-        for (std::size_t n = 0; n < s.size(); ++n)
-        {
-            // Loud and quiet stretches, so that the level moves across the knee.
-            s[n] = sample(random) * ((n / 4096) % 2 == 0 ? 1.5 : 0.2);
-        }
-        return s;
+        return loudQuietNoise(random, kSignalLength);
     }();
     return samples;
 }

@@ -9,6 +9,7 @@
 // The summary pairs the runs of one round (random interleaving runs every benchmark once per
 // round) and gives the median ratio and its spread (lowest and highest round).
 
+#include "bench/LoudQuietNoise.h"
 #include "bench/SummaryReporter.h"
 #include "bench/filters/CompressorChain.h"
 
@@ -27,22 +28,10 @@ namespace {
 using namespace Orvo;
 using namespace Orvo::Bench;
 
-constexpr std::uint64_t kRandomState = 0x2545f4914f6cdd1dULL;
 constexpr std::size_t kSignalLength = 1 << 16;
 
 // Two channels of loud and quiet stretches that do not line up, so that the level moves across
 // the knee and the link's choice changes between the channels.
-std::vector<double> makeChannel(std::mt19937_64& random, std::size_t offset)
-{
-    std::uniform_real_distribution<double> sample(-1.0, 1.0);
-    std::vector<double> s(kSignalLength);
-    for (std::size_t n = 0; n < s.size(); ++n)
-    {
-        s[n] = sample(random) * (((n + offset) / 4096) % 2 == 0 ? 1.5 : 0.2);
-    }
-    return s;
-}
-
 struct Signal
 {
     std::vector<double> left;
@@ -54,8 +43,8 @@ const Signal& signal()
     static const Signal s = [] {
         std::mt19937_64 random(kRandomState);
         Signal made;
-        made.left = makeChannel(random, 0);
-        made.right = makeChannel(random, 1500);
+        made.left = loudQuietNoise(random, kSignalLength);
+        made.right = loudQuietNoise(random, kSignalLength, 1500);
         return made;
     }();
     return s;

@@ -16,6 +16,7 @@
 // The summary pairs the runs of one round (random interleaving runs every benchmark once per
 // round) and gives the median ratio and its spread (lowest and highest round).
 
+#include "bench/LoudQuietNoise.h"
 #include "bench/SummaryReporter.h"
 #include "bench/filters/CompressorChain.h"
 #include "filters/dynamic/GainVedidizOredevodurFilter.h"
@@ -67,12 +68,8 @@ enum : ParamID
 const std::vector<double>& signal()
 {
     static const std::vector<double> samples = [] {
-        std::mt19937_64 random(0x2545f4914f6cdd1dULL);
-        std::uniform_real_distribution<double> sample(-1.0, 1.0);
-        std::vector<double> s(kSignalLength);
-        for (std::size_t n = 0; n < s.size(); ++n)
-            s[n] = sample(random) * ((n / 4096) % 2 == 0 ? 1.5 : 0.2);
-        return s;
+        std::mt19937_64 random(Bench::kRandomState);
+        return Bench::loudQuietNoise(random, kSignalLength);
     }();
     return samples;
 }
