@@ -15,9 +15,9 @@
 #include "filters/tools/DryWetFilter.h"
 #include "filters/tools/VolumeFilter.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 
 namespace Orvo::Bench
 {
@@ -52,7 +52,37 @@ inline const Settings& serialCompression()
     return settings;
 }
 
-struct Chain
+// What both chains do once wired, over the chain's own filters: every filter at kRate (the
+// input side) and the settings of "Serial Compression", the gain table complete. `Derived`
+// derives from ChainSetUp<Derived>, names its filters as both chains do and lists them all in
+// all().
+template <class Derived>
+struct ChainSetUp
+{
+protected:
+    void setUp()
+    {
+        Derived& chain = static_cast<Derived&>(*this);
+        for (BaseFilter* f : chain.all())
+        {
+            f->setInputSamplingRate(kRate);
+        }
+        const Settings& s = serialCompression();
+        chain.powerFilter.setMemory(s.memory);
+        chain.attackReleaseFilter.setAttack(s.attack);
+        chain.attackReleaseFilter.setRelease(s.release);
+        chain.gainComputer.setThreshold(s.threshold);
+        chain.gainComputer.setRatio(s.ratio);
+        chain.gainComputer.setSoftness(s.softness);
+        chain.gainComputer.setColor(s.color);
+        chain.gainComputer.setQuality(s.quality);
+        chain.volumeFilter.setVolumeDb(s.volumeDb);
+        chain.dryWetFilter.setDryWet(s.dryWet);
+        chain.gainComputer.waitForTable();
+    }
+};
+
+struct Chain : ChainSetUp<Chain>
 {
     Chain()
     {
@@ -65,24 +95,13 @@ struct Chain
         dryWetFilter.connectInput(0, &volumeFilter, 0);
         dryWetFilter.connectInput(1, &inputEndpoint, 0);
         outputEndpoint.connectInput(0, &dryWetFilter, 0);
-        for (BaseFilter* f : std::initializer_list<BaseFilter*>{
-                 &inputEndpoint, &powerFilter, &attackReleaseFilter, &gainComputer,
-                 &applyGainFilter, &volumeFilter, &dryWetFilter, &outputEndpoint})
-        {
-            f->setInputSamplingRate(kRate);
-        }
-        const Settings& s = serialCompression();
-        powerFilter.setMemory(s.memory);
-        attackReleaseFilter.setAttack(s.attack);
-        attackReleaseFilter.setRelease(s.release);
-        gainComputer.setThreshold(s.threshold);
-        gainComputer.setRatio(s.ratio);
-        gainComputer.setSoftness(s.softness);
-        gainComputer.setColor(s.color);
-        gainComputer.setQuality(s.quality);
-        volumeFilter.setVolumeDb(s.volumeDb);
-        dryWetFilter.setDryWet(s.dryWet);
-        gainComputer.waitForTable();
+        setUp();
+    }
+
+    std::array<BaseFilter*, 8> all()
+    {
+        return {&inputEndpoint,   &powerFilter,  &attackReleaseFilter, &gainComputer,
+                &applyGainFilter, &volumeFilter, &dryWetFilter,        &outputEndpoint};
     }
 
     void processBlock(const double* input, double* output, std::int64_t frames)
@@ -105,7 +124,7 @@ struct Chain
 // The linked stereo chain with the same settings: a power follower on both channels, the link,
 // one smoother and one gain computer, the shared gain, make-up and dry/wet on both channels
 // (each channel's own input as its dry signal).
-struct StereoChain
+struct StereoChain : ChainSetUp<StereoChain>
 {
     static constexpr std::int32_t kChannels = 2;
 
@@ -127,24 +146,14 @@ struct StereoChain
             dryWetFilter.connectInput(2 * c + 1, &inputEndpoint, c);
             outputEndpoint.connectInput(c, &dryWetFilter, c);
         }
-        for (BaseFilter* f : std::initializer_list<BaseFilter*>{
-                 &inputEndpoint, &powerFilter, &linkFilter, &attackReleaseFilter, &gainComputer,
-                 &sharedGainFilter, &volumeFilter, &dryWetFilter, &outputEndpoint})
-        {
-            f->setInputSamplingRate(kRate);
-        }
-        const Settings& s = serialCompression();
-        powerFilter.setMemory(s.memory);
-        attackReleaseFilter.setAttack(s.attack);
-        attackReleaseFilter.setRelease(s.release);
-        gainComputer.setThreshold(s.threshold);
-        gainComputer.setRatio(s.ratio);
-        gainComputer.setSoftness(s.softness);
-        gainComputer.setColor(s.color);
-        gainComputer.setQuality(s.quality);
-        volumeFilter.setVolumeDb(s.volumeDb);
-        dryWetFilter.setDryWet(s.dryWet);
-        gainComputer.waitForTable();
+        setUp();
+    }
+
+    std::array<BaseFilter*, 9> all()
+    {
+        return {&inputEndpoint,       &powerFilter,  &linkFilter,
+                &attackReleaseFilter, &gainComputer, &sharedGainFilter,
+                &volumeFilter,        &dryWetFilter, &outputEndpoint};
     }
 
     // One array per channel, as a host hands over a stereo bus.

@@ -6,6 +6,8 @@
 //
 // The summary takes the fastest repetition of each benchmark.
 
+#include "bench/LoudQuietNoise.h"
+#include "bench/SummaryReporter.h"
 #include "bench/filters/CompressorChain.h"
 
 #include <benchmark/benchmark.h>
@@ -25,21 +27,13 @@ namespace {
 using namespace Orvo;
 using namespace Orvo::Bench;
 
-constexpr std::uint64_t kRandomState = 0x2545f4914f6cdd1dULL;
 constexpr std::size_t kSignalLength = 1 << 16;
 
 const std::vector<double>& signal()
 {
     static const std::vector<double> samples = [] {
         std::mt19937_64 random(kRandomState);
-        std::uniform_real_distribution<double> sample(-1.0, 1.0);
-        std::vector<double> s(kSignalLength);
-        for (std::size_t n = 0; n < s.size(); ++n)
-        {
-            // Loud and quiet stretches, so that the level moves across the knee.
-            s[n] = sample(random) * ((n / 4096) % 2 == 0 ? 1.5 : 0.2);
-        }
-        return s;
+        return loudQuietNoise(random, kSignalLength);
     }();
     return samples;
 }
@@ -201,37 +195,9 @@ BENCHMARK(Floor_)->Name("Floor")->Arg(4096);
 BENCHMARK(TableRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the per-sample times of the runs for the summary table.
-class SummaryReporter : public benchmark::ConsoleReporter
+class ChainFloorSummary : public SummaryReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-            {
-                continue;
-            }
-            const std::string name = run.benchmark_name();
-            const double secondsPerIteration =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
-            if (name.rfind("TableRebuild", 0) == 0)
-            {
-                keepBest(rebuildMs, secondsPerIteration * 1e3);
-                continue;
-            }
-            const bool isChain = name.rfind("Chain/", 0) == 0;
-            if (!isChain && name.rfind("Floor/", 0) != 0)
-            {
-                continue;
-            }
-            const long frames = std::stol(name.substr(6));
-            const double nsPerSample = secondsPerIteration * 1e9 / static_cast<double>(frames);
-            keepBest((isChain ? chain : floor)[frames], nsPerSample);
-        }
-    }
-
     void printSummary() const
     {
         if (chain.empty() && rebuildMs == 0.0)
@@ -259,6 +225,27 @@ public:
         }
     }
 
+protected:
+    void keep(const Run& run) override
+    {
+        const std::string name = run.benchmark_name();
+        const double secondsPerIteration =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+        if (name.rfind("TableRebuild", 0) == 0)
+        {
+            keepBest(rebuildMs, secondsPerIteration * 1e3);
+            return;
+        }
+        const bool isChain = name.rfind("Chain/", 0) == 0;
+        if (!isChain && name.rfind("Floor/", 0) != 0)
+        {
+            return;
+        }
+        const long frames = std::stol(name.substr(6));
+        const double nsPerSample = secondsPerIteration * 1e9 / static_cast<double>(frames);
+        keepBest((isChain ? chain : floor)[frames], nsPerSample);
+    }
+
 private:
     // The fastest repetition: on a shared machine the minimum is the least disturbed figure.
     static void keepBest(double& slot, double value)
@@ -275,14 +262,5 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    {
-        return 1;
-    }
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return Orvo::Bench::runWithSummary<ChainFloorSummary>(argc, argv);
 }

@@ -9,6 +9,8 @@
 // The summary pairs the runs of one round (random interleaving runs every benchmark once per
 // round) and gives the median ratio and its spread (lowest and highest round).
 
+#include "bench/LoudQuietNoise.h"
+#include "bench/SummaryReporter.h"
 #include "bench/filters/CompressorChain.h"
 
 #include <benchmark/benchmark.h>
@@ -26,22 +28,10 @@ namespace {
 using namespace Orvo;
 using namespace Orvo::Bench;
 
-constexpr std::uint64_t kRandomState = 0x2545f4914f6cdd1dULL;
 constexpr std::size_t kSignalLength = 1 << 16;
 
 // Two channels of loud and quiet stretches that do not line up, so that the level moves across
 // the knee and the link's choice changes between the channels.
-std::vector<double> makeChannel(std::mt19937_64& random, std::size_t offset)
-{
-    std::uniform_real_distribution<double> sample(-1.0, 1.0);
-    std::vector<double> s(kSignalLength);
-    for (std::size_t n = 0; n < s.size(); ++n)
-    {
-        s[n] = sample(random) * (((n + offset) / 4096) % 2 == 0 ? 1.5 : 0.2);
-    }
-    return s;
-}
-
 struct Signal
 {
     std::vector<double> left;
@@ -53,8 +43,8 @@ const Signal& signal()
     static const Signal s = [] {
         std::mt19937_64 random(kRandomState);
         Signal made;
-        made.left = makeChannel(random, 0);
-        made.right = makeChannel(random, 1500);
+        made.left = loudQuietNoise(random, kSignalLength);
+        made.right = loudQuietNoise(random, kSignalLength, 1500);
         return made;
     }();
     return s;
@@ -127,26 +117,9 @@ BENCHMARK(Mono)->Arg(4096);
 BENCHMARK(Stereo)->Arg(4096);
 
 // Keeps every single run, in order, for the paired summary.
-class SummaryReporter : public benchmark::ConsoleReporter
+class StereoMonoSummary : public SummaryReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-            {
-                continue;
-            }
-            const auto block = run.counters.find("ns_per_block");
-            if (block != run.counters.end())
-            {
-                perBlock[run.benchmark_name()].push_back(block->second.value);
-            }
-        }
-    }
-
     void printSummary() const
     {
         std::printf("\nstereo / mono per block (median, lowest .. highest round)\n");
@@ -173,6 +146,16 @@ public:
         }
     }
 
+protected:
+    void keep(const Run& run) override
+    {
+        const auto block = run.counters.find("ns_per_block");
+        if (block != run.counters.end())
+        {
+            perBlock[run.benchmark_name()].push_back(block->second.value);
+        }
+    }
+
 private:
     std::map<std::string, std::vector<double>> perBlock;
 };
@@ -181,14 +164,5 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    {
-        return 1;
-    }
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return Orvo::Bench::runWithSummary<StereoMonoSummary>(argc, argv);
 }

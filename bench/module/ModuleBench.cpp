@@ -16,6 +16,8 @@
 // The summary pairs the runs of one round (random interleaving runs every benchmark once per
 // round) and gives the median ratio and its spread (lowest and highest round).
 
+#include "bench/LoudQuietNoise.h"
+#include "bench/SummaryReporter.h"
 #include "bench/filters/CompressorChain.h"
 #include "filters/dynamic/GainVedidizOredevodurFilter.h"
 #include "platform/vst3/IAudioProcessor.h"
@@ -38,7 +40,6 @@
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
@@ -67,12 +68,8 @@ enum : ParamID
 const std::vector<double>& signal()
 {
     static const std::vector<double> samples = [] {
-        std::mt19937_64 random(0x2545f4914f6cdd1dULL);
-        std::uniform_real_distribution<double> sample(-1.0, 1.0);
-        std::vector<double> s(kSignalLength);
-        for (std::size_t n = 0; n < s.size(); ++n)
-            s[n] = sample(random) * ((n / 4096) % 2 == 0 ? 1.5 : 0.2);
-        return s;
+        std::mt19937_64 random(Bench::kRandomState);
+        return Bench::loudQuietNoise(random, kSignalLength);
     }();
     return samples;
 }
@@ -322,10 +319,7 @@ struct FloorSettingsChain
     FloorSettingsChain()
     {
         const auto rate = static_cast<std::int32_t>(kRate);
-        for (BaseFilter* f : std::initializer_list<BaseFilter*>{
-                 &chain.inputEndpoint, &chain.powerFilter, &chain.attackReleaseFilter,
-                 &chain.gainComputer, &chain.applyGainFilter, &chain.volumeFilter,
-                 &chain.dryWetFilter, &chain.outputEndpoint})
+        for (BaseFilter* f : chain.all())
         {
             f->setInputSamplingRate(rate);
             f->setOutputSamplingRate(rate);
@@ -543,22 +537,9 @@ BENCHMARK(OfflineAutomation)->Iterations(1)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(ManyInstances)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps every single run, in order, for the paired summary.
-class SummaryReporter : public benchmark::ConsoleReporter
+class ModuleSummary : public Bench::SummaryReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name();
-            for (const auto& [key, counter] : run.counters)
-                values[name + " " + key].push_back(counter.value);
-        }
-    }
-
     static void medianSpread(std::vector<double> v, double& median, double& low, double& high)
     {
         std::sort(v.begin(), v.end());
@@ -606,6 +587,14 @@ public:
         }
     }
 
+protected:
+    void keep(const Run& run) override
+    {
+        const std::string name = run.benchmark_name();
+        for (const auto& [key, counter] : run.counters)
+            values[name + " " + key].push_back(counter.value);
+    }
+
 private:
     std::map<std::string, std::vector<double>> values;
 };
@@ -614,12 +603,5 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return Orvo::Bench::runWithSummary<ModuleSummary>(argc, argv);
 }

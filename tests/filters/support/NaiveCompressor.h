@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/filters/support/CompressorGraph.h"
+#include "tests/filters/support/CompressorSettings.h"
 
 #include <cmath>
 #include <cstddef>

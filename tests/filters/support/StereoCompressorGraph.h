@@ -9,7 +9,7 @@
 #include "filters/dynamic/PowerFilter.h"
 #include "filters/tools/DryWetFilter.h"
 #include "filters/tools/VolumeFilter.h"
-#include "tests/filters/support/CompressorGraph.h"
+#include "tests/filters/support/CompressorGraphBase.h"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@ namespace Orvo::FilterTest {
 // channels, then make-up and dry/wet per channel, each channel's own input as its dry signal.
 // The endpoints carry both channels planar (channel c of a block of n frames at c * n) or in one
 // array per channel.
-struct StereoCompressorGraph
+struct StereoCompressorGraph : CompressorGraphBase<StereoCompressorGraph>
 {
     static constexpr std::int32_t kChannels = 2;
 
@@ -46,62 +46,6 @@ struct StereoCompressorGraph
         setRate(rate);
     }
 
-    void setRate(std::int32_t rate)
-    {
-        for (BaseFilter* filter : all())
-        {
-            filter->setInputSamplingRate(rate);
-            filter->setOutputSamplingRate(rate);
-        }
-    }
-
-    // Leaves the gain table complete for the new curve.
-    void apply(const CompressorSettings& s)
-    {
-        powerFilter.setMemory(s.memory);
-        attackReleaseFilter.setAttack(s.attack);
-        attackReleaseFilter.setRelease(s.release);
-        gainComputer.setThreshold(s.threshold);
-        gainComputer.setRatio(s.ratio);
-        gainComputer.setSoftness(s.softness);
-        gainComputer.setColor(s.color);
-        gainComputer.setQuality(s.quality);
-        volumeFilter.setVolumeDb(s.volumeDb);
-        dryWetFilter.setDryWet(s.dryWet);
-        gainComputer.waitForTable();
-    }
-
-    void processBlock(const double* input, double* output, std::int64_t frameCount)
-    {
-        inputEndpoint.attachBuffer(input, frameCount);
-        outputEndpoint.attachBuffer(output, frameCount);
-        outputEndpoint.process(frameCount);
-    }
-
-    void processFloatBlock(const float* input, float* output, std::int64_t frameCount)
-    {
-        inputEndpoint.attachFloatBuffer(input, frameCount);
-        outputEndpoint.attachFloatBuffer(output, frameCount);
-        outputEndpoint.process(frameCount);
-    }
-
-    // The same with one array per channel, as a host hands its channels over.
-    void processChannels(const double* const* input, double* const* output,
-                         std::int64_t frameCount)
-    {
-        inputEndpoint.attachChannels(input, frameCount);
-        outputEndpoint.attachChannels(output, frameCount);
-        outputEndpoint.process(frameCount);
-    }
-
-    void processFloatChannels(const float* const* input, float* const* output,
-                              std::int64_t frameCount)
-    {
-        inputEndpoint.attachFloatChannels(input, frameCount);
-        outputEndpoint.attachFloatChannels(output, frameCount);
-        outputEndpoint.process(frameCount);
-    }
-
     std::array<BaseFilter*, 9> all()
     {
         return {&inputEndpoint,    &powerFilter,  &linkFilter,   &attackReleaseFilter,
@@ -113,8 +57,7 @@ struct StereoCompressorGraph
     PowerFilter<double> powerFilter{kChannels};
     LinkFilter<double> linkFilter{kChannels};
     AttackReleaseFilter<double> attackReleaseFilter{1};
-    GainVedidizOredevodurFilter<double> gainComputer{1, CompressorGraph::kTableSize,
-                                                     CompressorGraph::kTableResolution};
+    GainVedidizOredevodurFilter<double> gainComputer{1, kTableSize, kTableResolution};
     ApplySharedGainFilter<double> sharedGainFilter{kChannels};
     VolumeFilter<double> volumeFilter{kChannels};
     DryWetFilter<double> dryWetFilter{kChannels};

@@ -111,37 +111,71 @@ std::vector<float> testSignal(std::size_t n)
     return std::vector<float>(x.begin(), x.end());
 }
 
-bool writeWav(const std::string& path, const std::vector<float>& samples)
+// A float WAV file at 44.1 kHz of the channels (of one length), their frames interleaved as
+// the file holds them.
+bool writeWav(const std::string& path, const std::vector<std::vector<float>>& channels)
 {
     SF_INFO info{};
     info.samplerate = 44100;
-    info.channels = 1;
+    info.channels = int(channels.size());
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
         return false;
-    const sf_count_t n = sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
+    std::vector<float> frames;
+    for (std::size_t i = 0; i < channels[0].size(); ++i)
+        for (const std::vector<float>& c : channels)
+            frames.push_back(c[i]);
+    const sf_count_t n = sf_writef_float(file, frames.data(), sf_count_t(channels[0].size()));
     sf_close(file);
-    return n == sf_count_t(samples.size());
+    return n == sf_count_t(channels[0].size());
 }
 
-std::vector<float> readWav(const std::string& path)
+// The channels of a WAV file; none when it cannot be read or has another channel count.
+std::vector<std::vector<float>> readWav(const std::string& path, std::size_t channelCount)
 {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr || info.channels != 1)
+    if (file == nullptr || std::size_t(info.channels) != channelCount)
         return {};
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
-    std::vector<float> samples(std::size_t(info.frames));
-    sf_readf_float(file, samples.data(), info.frames);
+    std::vector<float> frames(std::size_t(info.frames) * channelCount);
+    sf_readf_float(file, frames.data(), info.frames);
     sf_close(file);
-    return samples;
+    std::vector<std::vector<float>> channels(channelCount);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        channels[i % channelCount].push_back(frames[i]);
+    return channels;
 }
 
 using Setting = HostTest::RenderSetting;
 
 const char* const kSymbols[10] = {"power",    "attack", "release", "threshold",   "slope",
                                   "softness", "color",  "quality", "makeup_gain", "dry_wet"};
+
+// lv2apply's command: the file `input` through the plugin `uri` into `output`, the setting's
+// values on the controls and, when it bypasses, the enabled port off.
+std::string lv2ApplyCommand(const std::string& input, const std::string& output,
+                            const Setting& setting, const char* uri)
+{
+    std::string command =
+        "LV2_PATH='" + lv2Path() + "' lv2apply -i '" + input + "' -o '" + output + "'";
+    char number[64];
+    for (const auto& [index, plain] : setting.values)
+    {
+        std::snprintf(number, sizeof number, "%.17g", plain);
+        command += std::string(" -c ") + kSymbols[index] + " " + number;
+    }
+    if (setting.bypass)
+        command += " -c enabled 0";
+    return command + " " + uri + " 2>&1";
+}
+
+// What lv2info says of the plugin `uri`.
+std::string lv2Info(const char* uri)
+{
+    return run("LV2_PATH='" + lv2Path() + "' lv2info " + uri + " 2>/dev/null");
+}
 
 // The VST3 module's 32-bit render of the same settings, block by block.
 std::vector<float> vst3Render(const Setting& setting, const std::vector<float>& input)
@@ -151,33 +185,41 @@ std::vector<float> vst3Render(const Setting& setting, const std::vector<float>& 
     return std::vector<float>(out.begin(), out.end());
 }
 
-class Lv2ApplyTest : public ::testing::TestWithParam<Setting>
+// A test of what one of lilv's programs does with the bundle: skipped where it cannot run.
+class LilvProgramTest : public ::testing::Test
 {
+protected:
+    explicit LilvProgramTest(const char* program) : program_(program) {}
+
+    void SetUp() override
+    {
+        if (!haveProgram(program_))
+            GTEST_SKIP() << program_
+                         << " (lilv-utils) is not installed, or the module has a sanitizer runtime";
+    }
+
+private:
+    const char* program_;
+};
+
+class Lv2ApplyTest : public LilvProgramTest, public ::testing::WithParamInterface<Setting>
+{
+protected:
+    Lv2ApplyTest() : LilvProgramTest("lv2apply") {}
 };
 
 TEST_P(Lv2ApplyTest, RendersTheVst3RenderBitForBit)
 {
-    if (!haveProgram("lv2apply"))
-        GTEST_SKIP()
-            << "lv2apply (lilv-utils) is not installed, or the module has a sanitizer runtime";
     const Setting& setting = GetParam();
     const std::vector<float> input = testSignal(20000);
     const std::string dir = lv2Path();
     const std::string in = dir + "/in-" + setting.name + ".wav";
     const std::string out = dir + "/out-" + setting.name + ".wav";
-    ASSERT_TRUE(writeWav(in, input));
-    std::string command = "LV2_PATH='" + dir + "' lv2apply -i '" + in + "' -o '" + out + "'";
-    char number[64];
-    for (const auto& [index, plain] : setting.values)
-    {
-        std::snprintf(number, sizeof number, "%.17g", plain);
-        command += std::string(" -c ") + kSymbols[index] + " " + number;
-    }
-    if (setting.bypass)
-        command += " -c enabled 0";
-    command += std::string(" ") + kUri + " 2>&1";
-    const std::string log = run(command);
-    const std::vector<float> actual = readWav(out);
+    ASSERT_TRUE(writeWav(in, {input}));
+    const std::string log = run(lv2ApplyCommand(in, out, setting, kUri));
+    const std::vector<std::vector<float>> channels = readWav(out, 1);
+    ASSERT_EQ(channels.size(), 1u) << log;
+    const std::vector<float>& actual = channels[0];
     ASSERT_EQ(actual.size(), input.size()) << log;
 
     const std::vector<float> expected = vst3Render(setting, input);
@@ -199,12 +241,15 @@ TEST_P(Lv2ApplyTest, RendersTheVst3RenderBitForBit)
 INSTANTIATE_TEST_SUITE_P(Settings, Lv2ApplyTest, ::testing::ValuesIn(HostTest::kRenderSettings),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Lv2InfoTest, ListsThePluginItsPortsAndBothPresets)
+class Lv2InfoTest : public LilvProgramTest
 {
-    if (!haveProgram("lv2info"))
-        GTEST_SKIP()
-            << "lv2info (lilv-utils) is not installed, or the module has a sanitizer runtime";
-    const std::string info = run("LV2_PATH='" + lv2Path() + "' lv2info " + kUri + " 2>/dev/null");
+protected:
+    Lv2InfoTest() : LilvProgramTest("lv2info") {}
+};
+
+TEST_F(Lv2InfoTest, ListsThePluginItsPortsAndBothPresets)
+{
+    const std::string info = lv2Info(kUri);
     EXPECT_NE(info.find("Serial Compression"), std::string::npos) << info;
     EXPECT_NE(info.find("Parallel Compression"), std::string::npos) << info;
     EXPECT_NE(info.find("ui#X11UI"), std::string::npos) << info;
@@ -252,21 +297,36 @@ private:
     LV2_Feature feature_{};
 };
 
-class Lv2Binary : public ::testing::Test
+// Where one plugin of the binary has its ports.
+struct PortLayout
+{
+    std::uint32_t descriptorIndex; // lv2_descriptor's argument
+    const char* uri;
+    std::uint32_t firstControlPort; // the ten controls, in kSymbols' order
+    std::uint32_t enabledPort;
+    std::uint32_t freeWheelingPort;
+    std::uint32_t gainReductionPort;
+    std::uint32_t numPorts;
+};
+
+// One plugin of the binary entered through lv2_descriptor alone, instantiated at 44.1 kHz with
+// the URID map, its audio ports connected by the fixture that knows them, then its control
+// ports to the fields below; its state saved and restored through the host's callbacks.
+class Lv2BinaryPlugin : public ::testing::Test
 {
 protected:
+    explicit Lv2BinaryPlugin(const PortLayout& ports) : ports_(ports) {}
+
     void SetUp() override
     {
         handle = dlopen(ORVO_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
-        auto entry =
+        entry =
             reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2_descriptor"));
         ASSERT_NE(entry, nullptr);
-        descriptor = entry(0);
+        descriptor = entry(ports_.descriptorIndex);
         ASSERT_NE(descriptor, nullptr);
-        // The stereo plugin is the second (Lv2StereoBinary below); there is no third.
-        EXPECT_EQ(entry(2), nullptr);
-        EXPECT_STREQ(descriptor->URI, kUri);
+        EXPECT_STREQ(descriptor->URI, ports_.uri);
         const LV2_Feature* features[] = {map.feature(), nullptr};
         instance = descriptor->instantiate(descriptor, 44100.0, ORVO_LV2_BUNDLE, features);
         ASSERT_NE(instance, nullptr);
@@ -275,16 +335,13 @@ protected:
         ASSERT_NE(state, nullptr);
         controls = {10.0f, 10.0f, 10.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.01f, 0.0f, 1.0f};
         enabled = 1.0f;
-        in.assign(4096, 0.25f);
-        out.assign(4096, 0.0f);
-        descriptor->connect_port(instance, 0, in.data());
-        descriptor->connect_port(instance, 1, out.data());
+        connectAudio();
         for (std::uint32_t i = 0; i < 10; ++i)
-            descriptor->connect_port(instance, 2 + i, &controls[i]);
-        descriptor->connect_port(instance, kEnabledPort, &enabled);
-        descriptor->connect_port(instance, kFreeWheelingPort, &freeWheeling);
-        descriptor->connect_port(instance, kGainReductionPort, &gainReduction);
-        descriptor->connect_port(instance, kNumPorts, &enabled); // no such port: ignored
+            descriptor->connect_port(instance, ports_.firstControlPort + i, &controls[i]);
+        descriptor->connect_port(instance, ports_.enabledPort, &enabled);
+        descriptor->connect_port(instance, ports_.freeWheelingPort, &freeWheeling);
+        descriptor->connect_port(instance, ports_.gainReductionPort, &gainReduction);
+        descriptor->connect_port(instance, ports_.numPorts, &enabled); // no such port: ignored
     }
     void TearDown() override
     {
@@ -294,6 +351,29 @@ protected:
         if (handle != nullptr)
             dlclose(handle);
 #endif
+    }
+
+    // Fills the fixture's audio buffers and connects them to their ports.
+    virtual void connectAudio() = 0;
+
+    // Runs `blocks` runs of 1 to 4096 frames, `setControls(b)` before run b, and expects that
+    // none allocates, frees or creates a thread (where the counter is active).
+    template <class SetControls>
+    void expectRunsAllocateNothing(int blocks, SetControls setControls)
+    {
+        AllocationCounter::Counts counts;
+        for (int b = 0; b < blocks; ++b)
+        {
+            setControls(b);
+            AllocationCounter::Scope scope(counts);
+            descriptor->run(instance, 1 + std::uint32_t(b * 37 % 4096));
+        }
+        if (AllocationCounter::isActive())
+        {
+            EXPECT_EQ(counts.allocations, 0u);
+            EXPECT_EQ(counts.frees, 0u);
+            EXPECT_EQ(counts.threads, 0u);
+        }
     }
 
     std::vector<std::uint8_t> save()
@@ -315,7 +395,7 @@ protected:
     static LV2_State_Status store(LV2_State_Handle h, uint32_t key, const void* value, size_t size,
                                   uint32_t type, uint32_t flags)
     {
-        auto* self = static_cast<Lv2Binary*>(h);
+        auto* self = static_cast<Lv2BinaryPlugin*>(h);
         EXPECT_EQ(type, self->map.map(LV2_ATOM__Chunk));
         EXPECT_EQ(key,
                   self->map.map("https://orvo-audio.example/plugins/OrvoVedidizOredevodur#state"));
@@ -328,7 +408,7 @@ protected:
     static const void* retrieve(LV2_State_Handle h, uint32_t, size_t* size, uint32_t* type,
                                 uint32_t* flags)
     {
-        auto* self = static_cast<Lv2Binary*>(h);
+        auto* self = static_cast<Lv2BinaryPlugin*>(h);
         if (!self->restorePresent)
             return nullptr;
         *size = self->restoreBytes.size();
@@ -339,6 +419,7 @@ protected:
 
     UridMap map;
     void* handle = nullptr;
+    const LV2_Descriptor* (*entry)(uint32_t) = nullptr;
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle instance = nullptr;
     const LV2_State_Interface* state = nullptr;
@@ -346,11 +427,42 @@ protected:
     float enabled = 1.0f;
     float freeWheeling = 0.0f;
     float gainReduction = -1.0f;
-    std::vector<float> in, out;
     std::vector<std::uint8_t> saved;
     std::vector<std::uint8_t> restoreBytes;
     LV2_URID restoreType = 0;
     bool restorePresent = true;
+
+private:
+    const PortLayout ports_;
+};
+
+// The mono plugin: an input of 4096 frames at 0.25 and an output.
+class Lv2Binary : public Lv2BinaryPlugin
+{
+protected:
+    Lv2Binary()
+        : Lv2BinaryPlugin({0, kUri, 2, kEnabledPort, kFreeWheelingPort, kGainReductionPort,
+                           kNumPorts})
+    {
+    }
+    void SetUp() override
+    {
+        Lv2BinaryPlugin::SetUp();
+        // The stereo plugin is the second (Lv2StereoBinary below); there is no third.
+        if (entry != nullptr)
+        {
+            EXPECT_EQ(entry(2), nullptr);
+        }
+    }
+    void connectAudio() override
+    {
+        in.assign(4096, 0.25f);
+        out.assign(4096, 0.0f);
+        descriptor->connect_port(instance, 0, in.data());
+        descriptor->connect_port(instance, 1, out.data());
+    }
+
+    std::vector<float> in, out;
 };
 
 TEST_F(Lv2Binary, TheStateIsTheVst3ModulesEightyFourBytes)
@@ -516,22 +628,12 @@ TEST_F(Lv2Binary, ControlPortsRunTheirValuesAndRunAllocatesNothing)
 {
     descriptor->activate(instance);
     descriptor->run(instance, 256);
-    AllocationCounter::Counts counts;
-    for (int b = 0; b < 200; ++b)
-    {
+    expectRunsAllocateNothing(200, [this](int b) {
         controls[3] = -40.0f + 0.2f * float(b);
         controls[0] = float(b % 100);
         controls[9] = float(b % 10) / 10.0f;
         enabled = b % 7 == 0 ? 0.0f : 1.0f;
-        AllocationCounter::Scope scope(counts);
-        descriptor->run(instance, 1 + std::uint32_t(b * 37 % 4096));
-    }
-    if (AllocationCounter::isActive())
-    {
-        EXPECT_EQ(counts.allocations, 0u);
-        EXPECT_EQ(counts.frees, 0u);
-        EXPECT_EQ(counts.threads, 0u);
-    }
+    });
     // The last values are what the state holds; 0.9f runs as 0.9, its decimal.
     controls[9] = 0.9f;
     controls[3] = 100.0f; // above the range
@@ -684,51 +786,13 @@ constexpr std::uint32_t kStereoEnabledPort = 14;
 constexpr std::uint32_t kStereoFreeWheelingPort = 15;
 constexpr std::uint32_t kStereoGainReductionPort = 16;
 
-// Frames of two channels, interleaved as a stereo file holds them.
-bool writeStereoWav(const std::string& path, const std::vector<std::vector<float>>& channels)
-{
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr)
-        return false;
-    std::vector<float> frames;
-    for (std::size_t i = 0; i < channels[0].size(); ++i)
-        for (const std::vector<float>& c : channels)
-            frames.push_back(c[i]);
-    const sf_count_t n = sf_writef_float(file, frames.data(), sf_count_t(channels[0].size()));
-    sf_close(file);
-    return n == sf_count_t(channels[0].size());
-}
-
-std::vector<std::vector<float>> readStereoWav(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr || info.channels != 2)
-        return {};
-    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
-    std::vector<float> frames(std::size_t(info.frames) * 2);
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    std::vector<std::vector<float>> channels(2);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        channels[i % 2].push_back(frames[i]);
-    return channels;
-}
-
-class Lv2StereoApplyTest : public ::testing::TestWithParam<Setting>
+class Lv2StereoApplyTest : public Lv2ApplyTest
 {
 };
 
 // A stereo file through the stereo URI: the stereo VST3 module's 32-bit render, both channels.
 TEST_P(Lv2StereoApplyTest, RendersTheStereoVst3RenderBitForBit)
 {
-    if (!haveProgram("lv2apply"))
-        GTEST_SKIP()
-            << "lv2apply (lilv-utils) is not installed, or the module has a sanitizer runtime";
     const Setting& setting = GetParam();
     const std::vector<std::vector<double>> signal = HostTest::formatStereoTestSignal(20000);
     const std::vector<std::vector<float>> input = {
@@ -737,19 +801,9 @@ TEST_P(Lv2StereoApplyTest, RendersTheStereoVst3RenderBitForBit)
     const std::string dir = lv2Path();
     const std::string in = dir + "/stereo-in-" + setting.name + ".wav";
     const std::string out = dir + "/stereo-out-" + setting.name + ".wav";
-    ASSERT_TRUE(writeStereoWav(in, input));
-    std::string command = "LV2_PATH='" + dir + "' lv2apply -i '" + in + "' -o '" + out + "'";
-    char number[64];
-    for (const auto& [index, plain] : setting.values)
-    {
-        std::snprintf(number, sizeof number, "%.17g", plain);
-        command += std::string(" -c ") + kSymbols[index] + " " + number;
-    }
-    if (setting.bypass)
-        command += " -c enabled 0";
-    command += std::string(" ") + kStereoUri + " 2>&1";
-    const std::string log = run(command);
-    const std::vector<std::vector<float>> actual = readStereoWav(out);
+    ASSERT_TRUE(writeWav(in, input));
+    const std::string log = run(lv2ApplyCommand(in, out, setting, kStereoUri));
+    const std::vector<std::vector<float>> actual = readWav(out, 2);
     ASSERT_EQ(actual.size(), 2u) << log;
 
     const std::vector<std::vector<double>> vst3 = HostTest::vst3StereoRender(
@@ -770,13 +824,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, Lv2StereoApplyTest,
                          ::testing::ValuesIn(HostTest::kRenderSettings),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Lv2InfoTest, ListsTheStereoPluginWithItsStereoGroupsAndPresets)
+TEST_F(Lv2InfoTest, ListsTheStereoPluginWithItsStereoGroupsAndPresets)
 {
-    if (!haveProgram("lv2info"))
-        GTEST_SKIP()
-            << "lv2info (lilv-utils) is not installed, or the module has a sanitizer runtime";
-    const std::string info =
-        run("LV2_PATH='" + lv2Path() + "' lv2info " + kStereoUri + " 2>/dev/null");
+    const std::string info = lv2Info(kStereoUri);
     EXPECT_NE(info.find("Name:              OrvoVedidizOredevodur Stereo"), std::string::npos)
         << info;
     EXPECT_NE(info.find("Serial Compression"), std::string::npos);
@@ -812,27 +862,18 @@ TEST(Lv2InfoTest, ListsTheStereoPluginWithItsStereoGroupsAndPresets)
     EXPECT_NE(ttl.find(std::string("pg:source <") + kStereoUri + "#in>"), std::string::npos);
 }
 
-// The stereo binary entered through lv2_descriptor(1) alone.
-class Lv2StereoBinary : public ::testing::Test
+// The stereo binary entered through lv2_descriptor(1) alone: the left input at 0.25, the right
+// at -0.5, 4096 frames each.
+class Lv2StereoBinary : public Lv2BinaryPlugin
 {
 protected:
-    void SetUp() override
+    Lv2StereoBinary()
+        : Lv2BinaryPlugin({1, kStereoUri, 4, kStereoEnabledPort, kStereoFreeWheelingPort,
+                           kStereoGainReductionPort, kStereoNumPorts})
     {
-        handle = dlopen(ORVO_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        auto entry =
-            reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(handle, "lv2_descriptor"));
-        ASSERT_NE(entry, nullptr);
-        descriptor = entry(1);
-        ASSERT_NE(descriptor, nullptr);
-        EXPECT_STREQ(descriptor->URI, kStereoUri);
-        const LV2_Feature* features[] = {map.feature(), nullptr};
-        instance = descriptor->instantiate(descriptor, 44100.0, ORVO_LV2_BUNDLE, features);
-        ASSERT_NE(instance, nullptr);
-        state = static_cast<const LV2_State_Interface*>(
-            descriptor->extension_data(LV2_STATE__interface));
-        ASSERT_NE(state, nullptr);
-        controls = {10.0f, 10.0f, 10.0f, 0.0f, 2.0f, 0.0f, 0.0f, 0.01f, 0.0f, 1.0f};
+    }
+    void connectAudio() override
+    {
         for (std::size_t c = 0; c < 2; ++c)
         {
             in[c].assign(4096, c == 0 ? 0.25f : -0.5f);
@@ -840,53 +881,9 @@ protected:
             descriptor->connect_port(instance, std::uint32_t(c), in[c].data());
             descriptor->connect_port(instance, std::uint32_t(2 + c), out[c].data());
         }
-        for (std::uint32_t i = 0; i < 10; ++i)
-            descriptor->connect_port(instance, 4 + i, &controls[i]);
-        descriptor->connect_port(instance, kStereoEnabledPort, &enabled);
-        descriptor->connect_port(instance, kStereoFreeWheelingPort, &freeWheeling);
-        descriptor->connect_port(instance, kStereoGainReductionPort, &gainReduction);
-        descriptor->connect_port(instance, kStereoNumPorts, &enabled); // no such port: ignored
-    }
-    void TearDown() override
-    {
-        if (instance != nullptr)
-            descriptor->cleanup(instance);
-#if !defined(ORVO_KEEP_MODULES_LOADED)
-        if (handle != nullptr)
-            dlclose(handle);
-#endif
     }
 
-    std::vector<std::uint8_t> save()
-    {
-        saved.clear();
-        EXPECT_EQ(state->save(instance, &store, this, LV2_STATE_IS_POD, nullptr),
-                  LV2_STATE_SUCCESS);
-        return saved;
-    }
-    static LV2_State_Status store(LV2_State_Handle h, uint32_t key, const void* value, size_t size,
-                                  uint32_t type, uint32_t)
-    {
-        auto* self = static_cast<Lv2StereoBinary*>(h);
-        EXPECT_EQ(type, self->map.map(LV2_ATOM__Chunk));
-        EXPECT_EQ(key,
-                  self->map.map("https://orvo-audio.example/plugins/OrvoVedidizOredevodur#state"));
-        const auto* b = static_cast<const std::uint8_t*>(value);
-        self->saved.assign(b, b + size);
-        return LV2_STATE_SUCCESS;
-    }
-
-    UridMap map;
-    void* handle = nullptr;
-    const LV2_Descriptor* descriptor = nullptr;
-    LV2_Handle instance = nullptr;
-    const LV2_State_Interface* state = nullptr;
-    std::vector<float> controls;
-    float enabled = 1.0f;
-    float freeWheeling = 0.0f;
-    float gainReduction = -1.0f;
     std::vector<float> in[2], out[2];
-    std::vector<std::uint8_t> saved;
 };
 
 TEST_F(Lv2StereoBinary, KeepsTheMonoPluginsEightyFourBytesUnderTheSameProperty)
@@ -905,21 +902,11 @@ TEST_F(Lv2StereoBinary, RunsBothChannelsAndAllocatesNothing)
 {
     descriptor->activate(instance);
     descriptor->run(instance, 256);
-    AllocationCounter::Counts counts;
-    for (int b = 0; b < 100; ++b)
-    {
+    expectRunsAllocateNothing(100, [this](int b) {
         controls[3] = -40.0f + 0.2f * float(b);
         controls[4] = 2.0f + float(b % 5);
         enabled = b % 7 == 0 ? 0.0f : 1.0f;
-        AllocationCounter::Scope scope(counts);
-        descriptor->run(instance, 1 + std::uint32_t(b * 37 % 4096));
-    }
-    if (AllocationCounter::isActive())
-    {
-        EXPECT_EQ(counts.allocations, 0u);
-        EXPECT_EQ(counts.frees, 0u);
-        EXPECT_EQ(counts.threads, 0u);
-    }
+    });
     // One gain for both: the right channel's output over its input is the left's.
     controls[3] = -30.0f;
     descriptor->run(instance, 4096);
@@ -971,8 +958,7 @@ TEST_F(Lv2StereoBinary, TheGainReductionOutputIsTheLargestReductionOfTheLinkedGa
 
     if (!haveProgram("lv2info"))
         return;
-    const std::string info =
-        run("LV2_PATH='" + lv2Path() + "' lv2info " + kStereoUri + " 2>/dev/null");
+    const std::string info = lv2Info(kStereoUri);
     const std::size_t meter = info.find("Port 16:");
     ASSERT_NE(meter, std::string::npos) << info;
     const std::string port = info.substr(meter, info.find("\n\n", meter) - meter);
