@@ -11,7 +11,8 @@
 namespace Orvo::Bench
 {
 
-// The seed of every loud and quiet signal, so that the benchmarks run the same samples.
+// The generator state every loud and quiet signal starts from, so that the benchmarks run the
+// same samples.
 constexpr std::uint64_t kRandomState = 0x2545f4914f6cdd1dULL;
 
 // `length` samples of uniform noise drawn from `random`, in stretches of 4096 samples at ±1.5
