@@ -142,15 +142,16 @@ protected:
         if (image == nullptr)
             return -1;
         const unsigned long p = XGetPixel(image, 0, 0);
-        unsigned long mask = image->red_mask;
+        const unsigned long redMask = image->red_mask;
+        XDestroyImage(image);
+        unsigned long mask = redMask;
         int shift = 0;
         while (mask != 0 && (mask & 1) == 0)
         {
             mask >>= 1;
             ++shift;
         }
-        XDestroyImage(image);
-        return int((p & image->red_mask) >> shift);
+        return int((p & redMask) >> shift);
     }
     void pump(int rounds = 5)
     {
