@@ -180,20 +180,17 @@ tresult IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
     if (!channelIOs().isLegal(inChannels, outChannels))
         return kResultFalse;
 
-    auto rebuild = [](AudioBus& bus, const char* name, int channels) {
-        bus.name = name;
-        bus.arrangement = arrangementForChannels(channels);
-        bus.busType = kMain;
-        bus.flags = BusInfo::kDefaultActive;
-        bus.active.store(false, std::memory_order_relaxed);
+    // A new layout changes only the main buses' arrangements: each keeps its name and stays
+    // on or off as the host last switched it (a bus already on need not be switched on again).
+    auto rearrange = [](AudioBus& bus, int channels) {
+        if (SpeakerArr::getChannelCount(bus.arrangement) != channels)
+            bus.arrangement = arrangementForChannels(channels);
     };
     return guarded([&] {
-        if (!inputBuses_.empty() &&
-            SpeakerArr::getChannelCount(inputBuses_.front().arrangement) != inChannels)
-            rebuild(inputBuses_.front(), "Input", inChannels);
-        if (!outputBuses_.empty() &&
-            SpeakerArr::getChannelCount(outputBuses_.front().arrangement) != outChannels)
-            rebuild(outputBuses_.front(), "Output", outChannels);
+        if (!inputBuses_.empty())
+            rearrange(inputBuses_.front(), inChannels);
+        if (!outputBuses_.empty())
+            rearrange(outputBuses_.front(), outChannels);
         // A layout smaller than the largest pair (mono on a stereo plugin): the blocks carry
         // only its channels from now on.
         setActiveChannels(inChannels, outChannels);

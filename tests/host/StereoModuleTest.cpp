@@ -171,8 +171,8 @@ TEST_F(StereoModuleTest, OneStereoMainBusEachWayAndNoEventBuses)
     EXPECT_EQ(stereo->processor()->canProcessSampleSize(Vst::kSample64), Vst::kResultTrue);
 }
 
-// Stereo to stereo and mono to mono are taken, and the buses show what was taken; every other
-// layout is refused and leaves the buses as they were.
+// Stereo to stereo and mono to mono are taken, and the buses show what was taken under the
+// names they had; every other layout is refused and leaves the buses as they were.
 TEST_F(StereoModuleTest, AcceptsStereoAndMonoLayoutsAndRefusesTheOthers)
 {
     const Vst::SpeakerArrangement surround = 0x3F;
@@ -202,12 +202,12 @@ TEST_F(StereoModuleTest, AcceptsStereoAndMonoLayoutsAndRefusesTheOthers)
     EXPECT_EQ(arrange(kStereo, kStereo), Vst::kResultOk);
     expectBus(Vst::kInput, "Main Input", 2, kStereo);
     EXPECT_EQ(arrange(kMono, kMono), Vst::kResultOk);
-    expectBus(Vst::kInput, "Input", 1, kMono);
+    expectBus(Vst::kInput, "Main Input", 1, kMono);
     expectBus(Vst::kOutput, "Output", 1, kMono);
     EXPECT_EQ(arrange(kMono, kStereo), Vst::kResultFalse);
-    expectBus(Vst::kInput, "Input", 1, kMono);
+    expectBus(Vst::kInput, "Main Input", 1, kMono);
     EXPECT_EQ(arrange(kStereo, kStereo), Vst::kResultOk);
-    expectBus(Vst::kInput, "Input", 2, kStereo);
+    expectBus(Vst::kInput, "Main Input", 2, kStereo);
     expectBus(Vst::kOutput, "Output", 2, kStereo);
 
     // A new initialisation starts from the stereo buses again.
