@@ -111,8 +111,8 @@ Win32MessageTimer::Win32MessageTimer(unsigned intervalMs, Tick tick, void* conte
     link_->thread = GetCurrentThreadId();
     // Message-only: never shown, never enumerated, no broadcasts; it only carries the timer.
     // The system's "Message" class would not close on the WM_CLOSE another thread posts.
-    link_->window =
-        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    link_->window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    nullptr, nullptr);
     if (link_->window == nullptr)
     {
         const DWORD error = GetLastError();

@@ -585,16 +585,14 @@ INSTANTIATE_TEST_SUITE_P(Sources, X11HostChangeTest,
 TEST_F(X11EditorViewTest, WithTheFramesRunLoopOnlyTheEditorsTimerTellsTheHostOfValuesItDidNotSend)
 {
     const std::thread::id uiThread = std::this_thread::get_id();
-    auto restarts = [&](bool onUiThread)
-    {
+    auto restarts = [&](bool onUiThread) {
         int n = 0;
         for (const Call& call : handler.calls())
             n += call.kind == Kind::RestartComponent && call.flags == kParamValuesChanged &&
                  (!onUiThread || call.thread == uiThread);
         return n;
     };
-    auto restoreWhileProcessing = [&]
-    {
+    auto restoreWhileProcessing = [&] {
         Vst3Host::MemoryStream state;
         ASSERT_EQ(controller()->getState(&state), kResultOk);
         state.rewind();

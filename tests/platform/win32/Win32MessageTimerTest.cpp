@@ -61,7 +61,10 @@ struct Ticks
     std::function<void()> also; // what a tick does besides counting
     std::unique_ptr<Win32MessageTimer> timer;
 
-    void start() { timer = std::make_unique<Win32MessageTimer>(kIntervalMs, &Ticks::tick, this); }
+    void start()
+    {
+        timer = std::make_unique<Win32MessageTimer>(kIntervalMs, &Ticks::tick, this);
+    }
     static void tick(void* context)
     {
         auto* self = static_cast<Ticks*>(context);
