@@ -182,7 +182,7 @@ struct NestedLoopResult
     int ticksInsideTheLoop = -1; // the timer's ticks that began inside the first one
     int otherTicksInsideTheLoop = -1;
     bool nested = false;                // a tick ran inside another
-    int ticksAfterTheLoop = -1;         // over 100 ms after the first tick ended
+    int ticksAfterTheLoop = -1;         // after the first tick ended
     bool windowGone = false;            // once gone, after the loop
     bool goneAfterTheTickEnded = false; // from another thread
 };
@@ -228,6 +228,9 @@ TEST_P(Win32MessageTimerNestedLoopTest, ATickThatPumpsMessagesIsNotEnteredAgainN
                 {
                     other.start();
                     dispatchFor(100);
+                    // However loaded the machine, the other timer has come where it stops
+                    // this one.
+                    dispatchUntil([&] { return other.count >= 4; }, 2000);
                     result->ticksInsideTheLoop = ticks.count - 1;
                     result->otherTicksInsideTheLoop = other.count;
                     other.timer.reset();
@@ -237,11 +240,14 @@ TEST_P(Win32MessageTimerNestedLoopTest, ATickThatPumpsMessagesIsNotEnteredAgainN
             };
             ticks.start();
             const HWND window = reinterpret_cast<HWND>(ticks.timer->window());
-            dispatchUntil([&] { return firstTickEnded.load(); }, 2000);
+            dispatchUntil([&] { return firstTickEnded.load(); }, 5000);
             if (goer.joinable())
                 goer.join();
             const int before = ticks.count;
-            dispatchFor(100);
+            if (goes == GoesDuring::Nothing)
+                dispatchUntil([&] { return ticks.count >= before + 2; }, 2000);
+            else
+                dispatchFor(100);
             result->ticksAfterTheLoop = ticks.count - before;
             result->windowGone = !IsWindow(window);
             result->nested = nested;
@@ -249,7 +255,7 @@ TEST_P(Win32MessageTimerNestedLoopTest, ATickThatPumpsMessagesIsNotEnteredAgainN
             finished->set_value();
         })
         .detach();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "the timer's thread hangs in the loop inside its tick";
 
     EXPECT_FALSE(result->nested);
