@@ -72,7 +72,9 @@ public:
     // The interface generation this adapter implements, as class records say it.
     static constexpr const char* kSdkVersion = "VST 3.6.0";
 
-    // The reference count starts at 1: the creator owns the first reference.
+    // The reference count starts at 1: the creator owns the first reference. The last
+    // release stops every timer before the plugin's destructors run; an object deleted
+    // directly stops them only in this class's destructor, after the plugin's.
     IPlugVST3(const IPlugInstanceInfo& info, const IPlugConfig& config);
     ~IPlugVST3() override;
 
@@ -289,7 +291,10 @@ private:
     bool readStateChunk(Vst::IBStream& stream);
     // After a restore: tells the host now, or leaves the news pending (above).
     void restoredValues();
-
+    // The Windows message timer and the run loop's: no tick comes into this object once
+    // this has returned (one running on another thread is waited for, on Windows).
+    // main thread, or the thread of the last release
+    void stopTimers();
 
     std::atomic<Vst::uint32> refCount_{1};
 

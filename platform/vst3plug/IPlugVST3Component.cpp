@@ -35,11 +35,10 @@ IPlugVST3::IPlugVST3(const IPlugInstanceInfo& info, const IPlugConfig& config)
 
 IPlugVST3::~IPlugVST3()
 {
-    // A host that never called terminate still gets its objects back.
-#if defined(_WIN32)
-    messageTimer_.reset();
-#endif
-    stopRefreshTimer(refreshRunLoop_);
+    // A host that never called terminate still gets its objects back. The timers were
+    // stopped by the last release (before the plugin's own destructors ran), but for an
+    // object deleted without it.
+    stopTimers();
     if (componentHandler_ != nullptr)
         componentHandler_->release();
     if (hostContext_ != nullptr)
@@ -154,8 +153,22 @@ uint32 IPlugVST3::release()
 {
     const uint32 remaining = refCount_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (remaining == 0)
+    {
+        // Before any destructor: the plugin's own run before this class's, and a tick
+        // that came meanwhile (a host that releases without terminate) would reach a
+        // plugin half torn down.
+        stopTimers();
         delete this;
+    }
     return remaining;
+}
+
+void IPlugVST3::stopTimers()
+{
+#if defined(_WIN32)
+    messageTimer_.reset();
+#endif
+    stopRefreshTimer(refreshRunLoop_);
 }
 
 tresult IPlugVST3::initialize(FUnknown* context)
@@ -219,10 +232,7 @@ tresult IPlugVST3::initialize(FUnknown* context)
 tresult IPlugVST3::terminate()
 {
     initialized_.store(false, std::memory_order_release);
-#if defined(_WIN32)
-    messageTimer_.reset();
-#endif
-    stopRefreshTimer(refreshRunLoop_);
+    stopTimers();
     inputBuses_.clear();
     outputBuses_.clear();
     hostParams_.clear();

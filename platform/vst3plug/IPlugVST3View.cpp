@@ -140,6 +140,7 @@ void IPlugVST3View::openNativeWindow(void* parent)
     // The parent is the host's HWND; the window's messages come through the host's loop.
     window_ = std::make_unique<Win32EditorWindow>(
         *editor, static_cast<Win32EditorWindow::WindowHandle>(parent));
+    window_->setDpiChangedHook([this](double dpiScale) { platformScaleChanged(dpiScale); });
 #else
     plug_.editorScale().apply();
     if (runLoop_ == nullptr && frame_ != nullptr)
@@ -365,6 +366,18 @@ tresult IPlugVST3View::setContentScaleFactor(ScaleFactor factor)
         return kResultTrue;
     });
 }
+
+#if defined(_WIN32)
+void IPlugVST3View::platformScaleChanged(double dpiScale)
+{
+    EditorScale& scale = plug_.editorScale();
+    // The window's DPI only stands in for a scale of the host's.
+    if (scale.hasHostFactor())
+        return;
+    scale.apply(dpiScale);
+    requestEditorSize();
+}
+#endif
 
 void IPlugVST3View::requestEditorSize()
 {

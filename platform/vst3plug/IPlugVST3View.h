@@ -27,9 +27,10 @@ class Win32EditorWindow;
 //
 // The display scale: a host's content scale factor (IPlugViewContentScaleSupport, which
 // queryInterface answers) is the session's EditorScale; without one the editor draws at 1, on
-// Windows at the DPI scale of the parent window it is attached to. Whenever the editor's size
-// then differs from the one the host knows (from getSize, onSize or an earlier request), the
-// view asks the frame's resizeView for it. main thread
+// Windows at the DPI scale of the parent window it is attached to, and at the new one whenever
+// the system says the window's DPI changed (a move to a monitor of another scale). Whenever
+// the editor's size then differs from the one the host knows (from getSize, onSize or an
+// earlier request), the view asks the frame's resizeView for it. main thread
 class IPlugVST3View : public Vst::IPlugView, public Vst::IPlugViewContentScaleSupport
 {
 public:
@@ -102,6 +103,11 @@ private:
     void releaseRunLoop();
     // Asks the frame for the editor's size when the host knows another one.
     void requestEditorSize();
+#if defined(_WIN32)
+    // The window's DPI changed (the host's window went to a monitor of another scale): the
+    // editor takes it, and the host is asked for the new size, unless the host gave a factor.
+    void platformScaleChanged(double dpiScale);
+#endif
 
     std::atomic<Vst::uint32> refCount_{1};
 #if defined(_WIN32)

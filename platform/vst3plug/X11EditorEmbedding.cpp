@@ -1,7 +1,7 @@
 #include "platform/vst3plug/X11EditorEmbedding.h"
 
-#include "platform/x11/X11EditorWindow.h"
 #include "platform/vst3plug/X11RunLoopClient.h"
+#include "platform/x11/X11EditorWindow.h"
 
 namespace Orvo
 {
@@ -57,14 +57,20 @@ void X11EditorEmbedding::onConnectionReadable()
 void X11EditorEmbedding::onTimer()
 {
     window_->onTimer();
-    if (tickHook_)
-        tickHook_();
     // Not from the descriptor's own call: a host may be going through its
     // list of handlers then.
     if (window_->connectionLost() && eventHandlerRegistered_)
     {
         runLoop_->unregisterEventHandler(client_->eventHandler());
         eventHandlerRegistered_ = false;
+    }
+    // Last, and nothing of this after it: a host may close the view within
+    // the call the hook makes (restartComponent), which destroys this
+    // embedding, the hook included; a copy of it runs.
+    if (tickHook_)
+    {
+        const std::function<void()> hook = tickHook_;
+        hook();
     }
 }
 

@@ -41,7 +41,8 @@ public:
 
     // Runs after each tick of the redraw timer, on the host's UI thread
     // outside every host call: the view's own business on the host's loop,
-    // for a host whose only run loop is its frame's. Empty: nothing.
+    // for a host whose only run loop is its frame's. Empty: nothing. It may
+    // destroy this embedding (a host that closes the view within it).
     void setTickHook(std::function<void()> hook) { tickHook_ = std::move(hook); }
 
     // The run loop's calls. main thread

@@ -14,10 +14,19 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/graphics/IGraphics.h"
 #include "platform/graphics/IKeyPress.h"
 #include "platform/graphics/IMouseMod.h"
+
+// The DPI messages of Windows 10 (1703 on), spelled out for the headers of an older target.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+#ifndef WM_DPICHANGED_AFTERPARENT
+#define WM_DPICHANGED_AFTERPARENT 0x02E3
+#endif
 
 namespace Orvo
 {
@@ -367,6 +376,15 @@ std::intptr_t Win32EditorWindow::handleMessage(WindowHandle window, unsigned mes
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         window_ = nullptr;
         return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DPICHANGED_AFTERPARENT:
+        // What a child window gets in a per-monitor aware host (v2) once its top-level
+        // window has taken a monitor's DPI; the child's own DPI is the new one.
+        dpiChanged(dpiScaleOf(window));
+        return 0;
+    case WM_DPICHANGED:
+        // A top-level window's, with the new DPI: a host that passes its own on.
+        dpiChanged(LOWORD(wParam) / 96.0);
+        return 0;
     case WM_GETDLGCODE:
         // Enter, Escape and the arrows belong to an open value entry, not to a host dialog.
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
@@ -436,6 +454,15 @@ void Win32EditorWindow::mouseMotion(int x, int y, std::uintptr_t keys)
 {
     if (mouse_.motion(x, y, modifiersOf(keys)))
         redrawDirty();
+}
+
+void Win32EditorWindow::dpiChanged(double dpiScale)
+{
+    if (!dpiChangedHook_ || !(dpiScale > 0.0))
+        return;
+    // A copy: the hook goes with this window.
+    const std::function<void(double)> hook = dpiChangedHook_;
+    hook(dpiScale);
 }
 
 void Win32EditorWindow::redrawDirty()

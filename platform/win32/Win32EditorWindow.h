@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/IRect.h"
@@ -68,6 +70,15 @@ public:
     // host's to resize. The window follows the editor's scale however it is set.
     bool setScale(double factor);
 
+    // Called with the window's new DPI scale (DPI over 96) when the system says its DPI
+    // changed: the host's window went to a monitor of another scale. The window leaves its
+    // scale to the hook (a host's own scale may win); it may be destroyed within the hook.
+    // Empty: nothing.
+    void setDpiChangedHook(std::function<void(double dpiScale)> hook)
+    {
+        dpiChangedHook_ = std::move(hook);
+    }
+
     // The display scale of a window, its DPI over 96, for a host that names none: the
     // window's own DPI where the system has GetDpiForWindow (looked up at run time: older
     // systems lack it), else the screen's LOGPIXELSX; 1 when neither answers.
@@ -97,6 +108,8 @@ private:
     void mouseMotion(int x, int y, std::uintptr_t keys);
     // Gives the keyboard back to the host's window when it has it and no value is typed.
     void returnFocusOnceTyped();
+    // Last in a message: the hook may destroy this window.
+    void dpiChanged(double dpiScale);
 
     // First: the class outlives the window, which is destroyed in the destructor's body.
     ClassHold classHold_;
@@ -109,6 +122,7 @@ private:
     std::vector<std::uint32_t> pixels_;
     // Drags and the wheel; the system tells double clicks (CS_DBLCLKS).
     MouseTracker mouse_;
+    std::function<void(double)> dpiChangedHook_;
 };
 
 } // namespace Orvo

@@ -8,6 +8,7 @@
 #endif
 #include <windows.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -18,16 +19,25 @@ namespace Orvo
 // What the window's timer reaches: its timer identifier is this link's address. It outlives
 // the timer object when that goes on another thread than the window's: the window's own
 // thread then frees it, at its next tick.
+//
+// No lock is held while a tick runs: a host may pump messages inside it (restartComponent
+// opening a modal dialog or a progress window), and the next WM_TIMER then comes into
+// onTimer again on the same thread, inside the tick. That one returns at once (a tick never
+// runs inside itself); the lock only guards the hand-over with a thread that detaches.
 struct Win32MessageTimerLink
 {
-    // Held by a tick and by a detach from another thread, nothing else.
     std::mutex mutex;
+    // A tick's end, which a detach from another thread waits for.
+    std::condition_variable tickEnded;
+    // Guarded by the mutex.
     Win32MessageTimer::Tick tick = nullptr; // null once detached
     void* context = nullptr;
+    bool ticking = false; // between a tick's start and its end, nested loops included
+    // Set at construction; the handle is cleared by the thread that destroys the window.
     HWND window = nullptr;
     DWORD thread = 0;
-    // The window's thread only.
-    bool ticking = false;
+    // The window's thread only: the timer went on its own thread during a tick, which
+    // frees the link when it ends.
     bool destroyedDuringTick = false;
 };
 
@@ -41,40 +51,54 @@ void destroyWindow(Win32MessageTimerLink& link)
     link.window = nullptr;
 }
 
-// Called by DispatchMessage for the window's WM_TIMER, on the window's thread.
+// Called by DispatchMessage for the window's WM_TIMER, on the window's thread, also from a
+// message loop inside a tick.
 VOID CALLBACK onTimer(HWND window, UINT, UINT_PTR id, DWORD)
 {
     auto* link = reinterpret_cast<Win32MessageTimerLink*>(id);
-    link->ticking = true;
-    bool detached = false;
+    Win32MessageTimer::Tick tick = nullptr;
+    void* context = nullptr;
     {
         std::lock_guard lock(link->mutex);
-        detached = link->tick == nullptr;
-        if (!detached)
-        {
-            // A host's message loop is C: nothing may leave here as an exception.
-            try
-            {
-                link->tick(link->context);
-            }
-            catch (...)
-            {
-            }
-        }
+        // Dispatched by a loop inside the running tick: no tick inside a tick (the next one
+        // comes with a message after it), and the link is the running tick's to free.
+        if (link->ticking)
+            return;
+        tick = link->tick;
+        context = link->context;
+        link->ticking = tick != nullptr;
     }
-    link->ticking = false;
-    if (detached)
+    if (tick == nullptr)
     {
         // Detached from another thread, whose timer kill this message overtook (or which
-        // could not kill it): the window goes from its own thread, now.
+        // could not kill it): the window goes from its own thread, now. No other thread
+        // touches the link any more.
         link->window = window;
         destroyWindow(*link);
         delete link;
+        return;
     }
-    else if (link->destroyedDuringTick)
+    // A host's message loop is C: nothing may leave here as an exception.
+    try
+    {
+        tick(context);
+    }
+    catch (...)
+    {
+    }
+    bool destroyed = false;
+    {
+        std::lock_guard lock(link->mutex);
+        link->ticking = false;
+        destroyed = link->destroyedDuringTick;
+    }
+    if (destroyed)
     {
         delete link;
+        return;
     }
+    // Only this thread frees the link, so it is still there for the thread that waits.
+    link->tickEnded.notify_all();
 }
 
 } // namespace
@@ -110,27 +134,34 @@ Win32MessageTimer::~Win32MessageTimer()
 {
     if (GetCurrentThreadId() == link_->thread)
     {
-        // The window's thread, so no tick runs but perhaps the one this is called from,
-        // which holds the link's lock and frees the link when it ends.
-        link_->tick = nullptr;
+        // The window's thread, so no tick runs but perhaps the one this is called from (or
+        // one whose message loop this is called from), which frees the link when it ends.
+        bool ticking = false;
+        {
+            std::lock_guard lock(link_->mutex);
+            link_->tick = nullptr;
+            ticking = link_->ticking;
+        }
         destroyWindow(*link_);
-        if (link_->ticking)
+        if (ticking)
             link_->destroyedDuringTick = true;
         else
             delete link_;
         return;
     }
     // Another thread may not destroy the window. Once the tick is cut off under the lock, no
-    // tick reaches the context any more. The timer is killed too where the system lets
-    // another thread do it, so that no tick comes into this code should the module be
-    // unloaded before the window's thread dispatches again, and the window is asked to close,
-    // which its thread does when it dispatches. A tick that still comes (one already taken
-    // from the queue, or a timer this thread could not kill) destroys the window and frees the
-    // link; else the link's few bytes stay, since no thread can tell that none will.
-    std::lock_guard lock(link_->mutex);
+    // tick starts any more; one that runs now is waited for, however long the host's loop
+    // inside it lasts. The timer is killed too where the system lets another thread do it,
+    // so that no tick comes into this code should the module be unloaded before the window's
+    // thread dispatches again, and the window is asked to close, which its thread does when
+    // it dispatches. A tick that still comes (one already taken from the queue, or a timer
+    // this thread could not kill) destroys the window and frees the link; else the link's
+    // few bytes stay, since no thread can tell that none will.
+    std::unique_lock lock(link_->mutex);
     link_->tick = nullptr;
     KillTimer(link_->window, reinterpret_cast<UINT_PTR>(link_));
     PostMessageW(link_->window, WM_CLOSE, 0, 0);
+    link_->tickEnded.wait(lock, [&] { return !link_->ticking; });
 }
 
 Win32MessageTimer::WindowHandle Win32MessageTimer::window() const

@@ -13,7 +13,9 @@ struct Win32MessageTimerLink;
 // class of ours to register or unregister, and one that closes on WM_CLOSE by itself), made
 // on the calling thread. Its ticks run on that thread whenever the thread's message loop
 // dispatches, as a Windows host's UI loop does: the Windows counterpart of a timer on a
-// host's run loop, for hosts that offer none. No thread of its own.
+// host's run loop, for hosts that offer none. No thread of its own. A tick never runs inside
+// another: the timer's messages that a loop inside a tick dispatches (a host's modal dialog
+// within the call the tick makes) pass without one, and the ticks go on after it.
 class Win32MessageTimer
 {
 public:
@@ -26,8 +28,8 @@ public:
     Win32MessageTimer(unsigned intervalMs, Tick tick, void* context);
     // On the thread that made it, the window and its timer go at once (also from inside a
     // tick). On any other thread, no tick runs once this has returned (a tick running now
-    // is waited for); the window cannot be destroyed from there, so it closes when its own
-    // thread dispatches again. any thread
+    // is waited for, with its loops inside); the window cannot be destroyed from there, so it
+    // closes when its own thread dispatches again. any thread
     ~Win32MessageTimer();
 
     Win32MessageTimer(const Win32MessageTimer&) = delete;

@@ -1,8 +1,19 @@
 #include "tests/platform/vst3plug/AdapterFixture.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include "tools/vst3host/ComponentHandlerRecorder.h"
 #include "tools/vst3host/HostApplication.h"
+#include "tools/vst3host/HostMessageLoop.h"
+#include "tools/vst3host/HostObject.h"
+#include "tools/vst3host/MemoryStream.h"
 
 namespace Orvo::Testing
 {
@@ -157,6 +168,177 @@ TEST_F(LifecycleTest, SampleSizesLatencyTailAndProcessingState)
     EXPECT_EQ(component()->setActive(0), kResultOk);
     EXPECT_FALSE(plug->activeHook);
 }
+
+// The plugin's own destructor runs before the adapter's; this one lets the host's UI thread
+// go on for a while then, so that a tick still coming into the plugin finds it half torn down.
+class TearDownWatchPlug : public RecordingPlug
+{
+public:
+    ~TearDownWatchPlug() override
+    {
+        if (whileTornDown)
+            whileTornDown();
+    }
+    std::function<void()> whileTornDown;
+};
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A host context whose run loop runs its timers on a thread of its own, the host's UI
+// thread, every 2 ms, while the test's thread is the one that lets the plugin go. As on a
+// host's loop, a timer unregistered is not called again and one that runs is waited for.
+class ThreadedRunLoop : public Vst3Host::HostObject<Linux::IRunLoop>
+{
+public:
+    ~ThreadedRunLoop()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    tresult ORVO_VST_CALL registerEventHandler(Linux::IEventHandler*,
+                                               Linux::FileDescriptor) override
+    {
+        return kResultFalse;
+    }
+    tresult ORVO_VST_CALL unregisterEventHandler(Linux::IEventHandler*) override
+    {
+        return kResultFalse;
+    }
+    tresult ORVO_VST_CALL registerTimer(Linux::ITimerHandler* handler,
+                                        Linux::TimerInterval) override
+    {
+        std::lock_guard lock(mutex_);
+        handler->addRef();
+        timers_.push_back(handler);
+        return kResultOk;
+    }
+    tresult ORVO_VST_CALL unregisterTimer(Linux::ITimerHandler* handler) override
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = std::find(timers_.begin(), timers_.end(), handler);
+        if (it == timers_.end())
+            return kInvalidArgument;
+        timers_.erase(it);
+        handler->release();
+        return kResultOk;
+    }
+    int timerCount()
+    {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(timers_.size());
+    }
+    int ticks() const { return ticks_.load(); }
+
+private:
+    void run()
+    {
+        while (!stop_)
+        {
+            {
+                std::lock_guard lock(mutex_);
+                for (Linux::ITimerHandler* timer : timers_)
+                {
+                    timer->onTimer();
+                    ++ticks_;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<Linux::ITimerHandler*> timers_;
+    std::atomic<int> ticks_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_{[this] { run(); }}; // last: it starts at once
+};
+
+// A host that lets the plugin go without terminate, from another thread than its UI thread:
+// every timer has stopped before the plugin's own destructor runs.
+TEST(TeardownTest, NoTickOfTheHostsRunLoopReachesAPluginBeingTornDown)
+{
+    ThreadedRunLoop loop;
+    auto* plug = new TearDownWatchPlug;
+    IComponent* component = static_cast<ComponentStateForwarder*>(plug);
+    ASSERT_EQ(component->initialize(&loop), kResultOk);
+    ASSERT_EQ(loop.timerCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return loop.ticks() >= 2; }, 2000));
+    int ticksWhileTornDown = -1;
+    plug->whileTornDown = [&]
+    {
+        const int before = loop.ticks();
+        waitFor([&] { return loop.timerCount() == 0 || loop.ticks() >= before + 3; }, 2000);
+        ticksWhileTornDown = loop.ticks() - before;
+    };
+    EXPECT_EQ(component->release(), 0u);
+    EXPECT_EQ(ticksWhileTornDown, 0);
+    EXPECT_EQ(loop.timerCount(), 0);
+    EXPECT_EQ(loop.referenceCount(), 1u);
+}
+
+#if defined(_WIN32)
+// On Windows the timer is a message-only window's on the thread that initialised the plugin,
+// the host's UI thread, which dispatches again only once the plugin's own destructor runs
+// on another: news left pending by a restore while active reaches no host then.
+TEST(TeardownTest, NoTickOfTheMessageTimerReachesAPluginBeingTornDown)
+{
+    Vst3Host::ComponentHandlerRecorder handler;
+    auto restarts = [&]
+    {
+        const std::vector<Vst3Host::ComponentHandlerRecorder::Call> calls = handler.calls();
+        return static_cast<int>(std::count_if(
+            calls.begin(), calls.end(),
+            [](const auto& call)
+            { return call.kind == Vst3Host::ComponentHandlerRecorder::Kind::RestartComponent; }));
+    };
+    auto* plug = new TearDownWatchPlug;
+    IComponent* component = static_cast<ComponentStateForwarder*>(plug);
+    IEditController* controller = static_cast<ControllerStateForwarder*>(plug);
+    std::atomic<int> stage{0}; // 1 initialised, 2 dispatching, 3 done
+    std::atomic<tresult> initialized{kResultFalse};
+    std::thread ui(
+        [&]
+        {
+            initialized = component->initialize(nullptr);
+            stage = 1;
+            waitFor([&] { return stage != 1; }, 5000);
+            Vst3Host::HostMessageLoop::runUntil([&] { return stage == 3; }, 5000);
+        });
+    ASSERT_TRUE(waitFor([&] { return stage == 1; }, 5000));
+    EXPECT_EQ(initialized, kResultOk);
+    ASSERT_EQ(controller->setComponentHandler(&handler), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, 64, 48000.0};
+    ASSERT_EQ(plug->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(component->setActive(1), kResultOk);
+    Vst3Host::MemoryStream state;
+    ASSERT_EQ(controller->getState(&state), kResultOk);
+    state.rewind();
+    ASSERT_EQ(controller->setState(&state), kResultOk);
+    ASSERT_EQ(restarts(), 0) << "told before the UI thread dispatched";
+    int restartsWhileTornDown = -1;
+    plug->whileTornDown = [&]
+    {
+        stage = 2;
+        waitFor([&] { return restarts() > 0; }, 300);
+        restartsWhileTornDown = restarts();
+    };
+    EXPECT_EQ(component->release(), 0u);
+    stage = 3;
+    ui.join();
+    EXPECT_EQ(restartsWhileTornDown, 0);
+    EXPECT_EQ(handler.referenceCount(), 1u);
+}
+#endif
 
 } // namespace
 } // namespace Orvo::Testing

@@ -734,6 +734,81 @@ TEST_F(Win32ScaledViewTest, WithoutAFactorTheViewTakesTheDpiOfItsParent)
     detach();
 }
 
+// The host's window goes to a monitor of another scale. A child window of a per-monitor aware
+// host hears of it as WM_DPICHANGED_AFTERPARENT, its own DPI then being the new one; a
+// top-level window gets WM_DPICHANGED with the new DPI, which a host may pass on. Without a
+// factor from the host the editor follows: redrawn at the new scale, and the host asked for
+// the new size. A factor from the host wins over the monitor's.
+class Win32DpiChangeTest : public Win32ScaledViewTest, public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P(Win32DpiChangeTest, TheEditorFollowsTheMonitorsScaleUnlessTheHostGaveOne)
+{
+    const float hostFactor = GetParam(); // 0: none
+    ResizingFrame hostFrame(parent);
+    ASSERT_EQ(view->setFrame(&hostFrame), kResultOk);
+    if (hostFactor > 0.0f)
+    {
+        ASSERT_EQ(scaleSupport()->setContentScaleFactor(hostFactor), kResultTrue);
+    }
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk); // as a host sizes its window before attached
+    MoveWindow(parent, 0, 0, size.right + 40, size.bottom + 40, TRUE);
+    attach();
+    pump(20);
+    ASSERT_TRUE(hostFrame.requests.empty());
+
+    struct Step
+    {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        double dpiScale;
+    };
+    const Step steps[] = {
+        {"WM_DPICHANGED to 192 dpi", WM_DPICHANGED, MAKEWPARAM(192, 192), 2.0},
+        {"WM_DPICHANGED to 144 dpi", WM_DPICHANGED, MAKEWPARAM(144, 144), 1.5},
+        // Back on the window's own monitor, whose DPI is the window's.
+        {"WM_DPICHANGED_AFTERPARENT", WM_DPICHANGED_AFTERPARENT, 0,
+         Win32EditorWindow::dpiScaleOf(editor)},
+    };
+    LONG lastWidth = size.right;
+    size_t requests = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        SendMessageW(editor, step.message, step.wParam, 0);
+        const double scale = hostFactor > 0.0f ? hostFactor : std::clamp(step.dpiScale, 1.0, 3.0);
+        const LONG width = LONG(std::lround(kEditorWidth * scale));
+        const LONG height = LONG(std::lround(kEditorHeight * scale));
+        EXPECT_EQ(clientSize(), std::make_pair(width, height));
+        ASSERT_EQ(view->getSize(&size), kResultOk);
+        EXPECT_EQ(size.right, width);
+        requests += width != lastWidth ? 1 : 0;
+        lastWidth = width;
+        ASSERT_EQ(hostFrame.requests.size(), requests);
+        if (requests > 0)
+        {
+            EXPECT_EQ(hostFrame.requests.back().right, width);
+            EXPECT_EQ(hostFrame.requests.back().bottom, height);
+        }
+        pump(40);
+        // A drag at the knob's position at this scale moves it as far as at scale 1.
+        EXPECT_NEAR(dragColor(20, scale), -20.0 / 78.0 / 4.0, 1e-9);
+    }
+    if (hostFactor == 0.0f && lastWidth == kEditorWidth)
+    {
+        EXPECT_TRUE(waitUntilShowsEditor()) << "back at 1: the window's first picture";
+    }
+    detach();
+    ASSERT_EQ(view->setFrame(nullptr), kResultOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostFactors, Win32DpiChangeTest, ::testing::Values(0.0f, 1.5f),
+                         [](const auto& info)
+                         { return std::string(info.param > 0.0f ? "HostGivesOne" : "None"); });
+
 // The editor's window class: registered while a view exists (from its first window on), gone
 // after the last one, through many views; the module's exit call unregisters it when no window
 // uses it.

@@ -631,6 +631,84 @@ TEST_F(X11EditorViewTest, WithTheFramesRunLoopOnlyTheEditorsTimerTellsTheHostOfV
     detach();
 }
 
+// A host that closes the editor within the restartComponent the editor's timer makes (and
+// one that opens it again there): the tick touches nothing of the closed editor afterwards
+// (AddressSanitizer sees a use after free otherwise), and what is open then works.
+struct ClosedInTickCase
+{
+    const char* name;
+    bool reopens;
+};
+
+class ClosingHandler : public Vst3Host::ComponentHandlerRecorder
+{
+public:
+    tresult ORVO_VST_CALL restartComponent(int32 flags) override
+    {
+        const tresult result = ComponentHandlerRecorder::restartComponent(flags);
+        if (onRestart)
+            onRestart();
+        return result;
+    }
+    std::function<void()> onRestart;
+};
+
+class X11ClosedInTickTest : public X11EditorViewTest,
+                            public ::testing::WithParamInterface<ClosedInTickCase>
+{
+};
+
+TEST_P(X11ClosedInTickTest, ATickWhoseRestartClosesTheViewTouchesNothingOfItAfterwards)
+{
+    attachAndShow();
+    Vst3Host::ProcessBuffers buffers(kSample32, 64);
+    startProcessing(buffers);
+    ClosingHandler closing;
+    int closed = 0;
+    closing.onRestart = [&]
+    {
+        ++closed;
+        EXPECT_EQ(view->removed(), kResultOk);
+        if (GetParam().reopens)
+        {
+            EXPECT_EQ(attach(), kResultOk);
+        }
+    };
+    ASSERT_EQ(controller()->setComponentHandler(&closing), kResultOk);
+    Vst3Host::MemoryStream state;
+    ASSERT_EQ(controller()->getState(&state), kResultOk);
+    state.rewind();
+    ASSERT_EQ(controller()->setState(&state), kResultOk); // the news waits for the timer
+    frame.fireTimers();
+    ASSERT_EQ(closed, 1);
+    EXPECT_EQ(frame.faultyCalls(), 0);
+    if (GetParam().reopens)
+    {
+        ASSERT_NE(static_cast<IPlugVST3View*>(view)->embedding(), nullptr);
+        EXPECT_EQ(children(parent).size(), 1u);
+        EXPECT_EQ(frame.timers().size(), 1u);
+        frame.fireTimers(); // the new editor's tick, with nothing to tell
+        EXPECT_EQ(closed, 1);
+        sendEmbeddedNotify();
+        EXPECT_TRUE(waitUntilShowsEditor());
+    }
+    else
+    {
+        EXPECT_EQ(static_cast<IPlugVST3View*>(view)->embedding(), nullptr);
+        EXPECT_TRUE(children(parent).empty());
+        EXPECT_TRUE(frame.timers().empty());
+        EXPECT_TRUE(frame.eventHandlers().empty());
+    }
+    stopProcessing();
+    controller()->setComponentHandler(&handler);
+    detach();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, X11ClosedInTickTest,
+                         ::testing::Values(ClosedInTickCase{"Closes", false},
+                                           ClosedInTickCase{"ClosesAndReopens", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(X11EditorViewTest, TheRunLoopIsHeldUntilRemovedHasUnregisteredEverything)
 {
     attachAndShow();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -163,6 +164,135 @@ TEST(Win32MessageTimerTest, GoingFromAnotherThreadWaitsForTheTickThatRuns)
     dispatchFor(10 * kIntervalMs);
     EXPECT_EQ(ticks.count, ticksWhenItWent);
 }
+
+// A host that pumps messages inside the call a tick makes (restartComponent opening a modal
+// dialog or a progress window) for 100 ms: the loop inside dispatches the timer's own
+// messages, which must neither wait for the tick (the thread would hang for ever) nor run a
+// second tick inside it; the ticks go on afterwards. The timer may also go during that loop,
+// from inside it or from another thread, which then waits for the tick to end.
+enum class GoesDuring
+{
+    Nothing,
+    ItsOwnThreadsLoop,
+    AnotherThread,
+};
+
+struct NestedLoopResult
+{
+    int ticksInsideTheLoop = -1; // the timer's ticks that began inside the first one
+    int otherTicksInsideTheLoop = -1;
+    bool nested = false;                // a tick ran inside another
+    int ticksAfterTheLoop = -1;         // after the first tick ended
+    bool windowGone = false;            // once gone, after the loop
+    bool goneAfterTheTickEnded = false; // from another thread
+};
+
+class Win32MessageTimerNestedLoopTest : public ::testing::TestWithParam<GoesDuring>
+{
+};
+
+TEST_P(Win32MessageTimerNestedLoopTest, ATickThatPumpsMessagesIsNotEnteredAgainNorStuck)
+{
+    const GoesDuring goes = GetParam();
+    // A hang must fail the test, not the run: the timer's thread is given up on after the time.
+    auto result = std::make_shared<NestedLoopResult>();
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> done = finished->get_future();
+    std::thread(
+        [goes, result, finished]
+        {
+            Ticks ticks;
+            Ticks other; // another timer of the thread, which shows that the loop dispatches
+            std::atomic<int> depth{0};
+            std::atomic<bool> firstTickEnded{false};
+            std::thread goer;
+            bool nested = false;
+            other.also = [&]
+            {
+                if (other.count != 3 || ticks.timer == nullptr)
+                    return;
+                if (goes == GoesDuring::ItsOwnThreadsLoop)
+                    ticks.timer.reset();
+                else if (goes == GoesDuring::AnotherThread)
+                    goer = std::thread(
+                        [&]
+                        {
+                            ticks.timer.reset();
+                            result->goneAfterTheTickEnded = firstTickEnded.load();
+                        });
+            };
+            ticks.also = [&]
+            {
+                nested = nested || ++depth > 1;
+                if (ticks.count == 1)
+                {
+                    other.start();
+                    dispatchFor(100);
+                    // However loaded the machine, the other timer has come where it stops
+                    // this one.
+                    dispatchUntil([&] { return other.count >= 4; }, 2000);
+                    result->ticksInsideTheLoop = ticks.count - 1;
+                    result->otherTicksInsideTheLoop = other.count;
+                    other.timer.reset();
+                    firstTickEnded = true;
+                }
+                --depth;
+            };
+            ticks.start();
+            const HWND window = reinterpret_cast<HWND>(ticks.timer->window());
+            dispatchUntil([&] { return firstTickEnded.load(); }, 5000);
+            if (goer.joinable())
+                goer.join();
+            const int before = ticks.count;
+            if (goes == GoesDuring::Nothing)
+                dispatchUntil([&] { return ticks.count >= before + 2; }, 2000);
+            else
+                dispatchFor(100);
+            result->ticksAfterTheLoop = ticks.count - before;
+            result->windowGone = !IsWindow(window);
+            result->nested = nested;
+            ticks.timer.reset();
+            finished->set_value();
+        })
+        .detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the timer's thread hangs in the loop inside its tick";
+
+    EXPECT_FALSE(result->nested);
+    EXPECT_EQ(result->ticksInsideTheLoop, 0);
+    EXPECT_GE(result->otherTicksInsideTheLoop, 3) << "the loop inside dispatched no timer";
+    if (goes == GoesDuring::Nothing)
+    {
+        EXPECT_GE(result->ticksAfterTheLoop, 2);
+        EXPECT_FALSE(result->windowGone);
+    }
+    else
+    {
+        EXPECT_EQ(result->ticksAfterTheLoop, 0);
+        EXPECT_TRUE(result->windowGone);
+    }
+    if (goes == GoesDuring::AnotherThread)
+    {
+        EXPECT_TRUE(result->goneAfterTheTickEnded);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Goes, Win32MessageTimerNestedLoopTest,
+                         ::testing::Values(GoesDuring::Nothing, GoesDuring::ItsOwnThreadsLoop,
+                                           GoesDuring::AnotherThread),
+                         [](const auto& info)
+                         {
+                             switch (info.param)
+                             {
+                             case GoesDuring::Nothing:
+                                 return "Nothing";
+                             case GoesDuring::ItsOwnThreadsLoop:
+                                 return "ItsOwnThreadsLoop";
+                             case GoesDuring::AnotherThread:
+                                 return "AnotherThread";
+                             }
+                             return "Unknown";
+                         });
 
 } // namespace
 } // namespace Orvo::Testing
