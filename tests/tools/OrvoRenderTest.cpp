@@ -656,6 +656,31 @@ TEST(RenderSeveral, EachInputGoesIntoTheFolderAndAFailingOneIsReportedOnItsOwnLi
     EXPECT_EQ(entriesOf(folder.file("flac")), (std::vector<std::string>{"a.flac", "b.flac"}));
 }
 
+// A picture that cannot be written (here past the file-size limit) is reported by the name the
+// user gave, not by the temporary file it was being written to, and leaves nothing behind.
+TEST(RenderErrors, APictureThatCannotBeWrittenIsNamedAsAsked)
+{
+    ScratchFolder folder;
+    AudioData in = monoDouble(testSignal(44100, 0.02), 44100);
+    in.encoding = SF_FORMAT_PCM_16;
+    AudioFile::write(folder.file("in.wav"), in);
+    for (const char* option : {"--editor", "--curve", "--plot"})
+    {
+        const std::string picture = folder.file("picture.png");
+        const RenderRun run = RenderRun::run(
+            {folder.file("in.wav"), folder.file("out.wav"), "--quiet", option, picture}, 16);
+        EXPECT_EQ(run.exitCode, 1) << option;
+        EXPECT_NE(run.err.find("cannot write '" + picture + "': "), std::string::npos)
+            << option << ": " << run.err;
+        EXPECT_EQ(run.err.find(".partial"), std::string::npos) << option << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << option << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(picture)) << option;
+        std::error_code ec;
+        std::filesystem::remove(folder.file("out.wav"), ec);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.wav"}) << option;
+    }
+}
+
 TEST(RenderErrors, AnExistingOutputIsReplacedWholeAndNoTemporaryFileRemains)
 {
     ScratchFolder folder;

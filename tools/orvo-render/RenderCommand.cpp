@@ -12,6 +12,7 @@
 #include "RenderOptions.h"
 #include "RenderPlatform.h"
 #include "SignalAnalysis.h"
+#include "SignalCleanup.h"
 #include "StreamRender.h"
 #include "TransferCurve.h"
 #include "WaveformPlot.h"
@@ -142,9 +143,8 @@ void writeEditorPicture(const std::string& path, ChannelProcessor& configured, d
     if (tail != nullptr)
         EditorMeterReplay::run(*plug, *tail, options.blockSize, options.precision);
     plug->redrawParamControls();
-    AtomicFile file(path);
-    renderEditorPng(*plug, file.temporaryPath(), scale);
-    file.commit();
+    AtomicFile::writeThrough(path, [&](const std::string& temporary)
+                             { renderEditorPng(*plug, temporary, scale); });
 }
 
 void writeCurve(const std::string& path, PluginHost& host, const PluginSettings& settings,
@@ -164,9 +164,8 @@ void writeCurve(const std::string& path, PluginHost& host, const PluginSettings&
             configured.instance().controller()->plainParamToNormalized(color->id, 0.0);
         reference = TransferCurve::measure(host, settings, sampleRate, {{color->id, neutral}});
     }
-    AtomicFile file(path);
-    TransferCurve::write(file.temporaryPath(), curve, reference, marks);
-    file.commit();
+    AtomicFile::writeThrough(path, [&](const std::string& temporary)
+                             { TransferCurve::write(temporary, curve, reference, marks); });
 }
 
 const char* extensionOf(AudioContainer container)
@@ -289,9 +288,9 @@ std::string summaryText(const std::string& title, const FrameSource& source,
          duration, source.sampleRate, source.channels, source.channels == 1 ? "" : "s",
          options.precision, options.blockSize);
     line("  plug-in         %s%s\n", host.pluginName().c_str(),
-         channelsPerInstance == 2   ? ", both channels linked"
-         : source.channels > 1 ? ", one instance per channel"
-                               : "");
+         channelsPerInstance == 2 ? ", both channels linked"
+         : source.channels > 1    ? ", one instance per channel"
+                                  : "");
     line("  input           peak %s dBFS, RMS %s dBFS\n", dbText(result.input.peakDb).c_str(),
          dbText(result.input.rmsDb).c_str());
     line("  output          peak %s dBFS, RMS %s dBFS\n", dbText(result.output.peakDb).c_str(),
@@ -349,11 +348,14 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
             "Input and output" + (source->channels > 1
                                       ? " (channel 1 of " + std::to_string(source->channels) + ")"
                                       : std::string());
-        AtomicFile file(*options.plotFile);
-        WaveformPlot::write(file.temporaryPath(), *result.inputEnvelope, *result.outputEnvelope,
-                            double(result.frames) / source->sampleRate, result.reduction, title,
-                            shared.settingsText);
-        file.commit();
+        AtomicFile::writeThrough(*options.plotFile,
+                                 [&](const std::string& temporary)
+                                 {
+                                     WaveformPlot::write(
+                                         temporary, *result.inputEnvelope, *result.outputEnvelope,
+                                         double(result.frames) / source->sampleRate,
+                                         result.reduction, title, shared.settingsText);
+                                 });
     }
     job.summary = summaryText(job.input + " -> " + job.output, *source, result, options,
                               render.encoding, host, render.channelsPerInstance);
@@ -600,7 +602,8 @@ std::string pluginsText(const RenderOptions& options, PluginHost& host)
         try
         {
             PluginHost& stereoHost = stereo.host();
-            stereoLine = stereoHost.pluginName() + ", both channels linked\n                  from " +
+            stereoLine = stereoHost.pluginName() +
+                         ", both channels linked\n                  from " +
                          stereoHost.bundlePath();
         }
         catch (const RenderError& e)
@@ -608,8 +611,8 @@ std::string pluginsText(const RenderOptions& options, PluginHost& host)
             stereoLine = std::string("none: ") + e.what();
         }
     return "\nPlug-ins:\n  mono files      " + host.pluginName() + "\n                  from " +
-           host.bundlePath() + "\n  stereo files    " + stereoLine +
-           "\n  other files     " + host.pluginName() + ", one instance per channel\n";
+           host.bundlePath() + "\n  stereo files    " + stereoLine + "\n  other files     " +
+           host.pluginName() + ", one instance per channel\n";
 }
 
 int runList(const RenderOptions& options)
@@ -685,6 +688,7 @@ int RenderCommand::run(int argc, const char* const* argv)
         return kOk;
     }
     Platform::reportFileSizeLimitAsError();
+    SignalCleanup::install();
     try
     {
         if (options.list)
