@@ -332,6 +332,7 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
     render.threads = threads;
     render.makeupDb = shared.makeupDb;
     render.plot = options.plotFile.has_value();
+    render.allowShort = options.allowShort;
     const bool linked = linkedStereo(options, source->channels);
     job.linked = linked;
     render.channelsPerInstance = linked ? 2 : 1;
@@ -341,6 +342,10 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
     ProgressBoard& board = shared.board;
     render.progress = [&board, line](long long done) { board.update(line, done); };
     const StreamRender::Result result = StreamRender::run(host, shared.settings, render);
+    if (result.announcedFrames)
+        shared.board.message("orvo-render: warning: '" + job.input + "' " +
+                             StreamRender::shortfallText(*source, result.frames) +
+                             "; rendered the " + std::to_string(result.frames) + " it holds");
 
     if (options.plotFile)
     {
