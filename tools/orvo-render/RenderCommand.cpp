@@ -119,10 +119,13 @@ std::string settingsLine(ChannelProcessor& processor)
 }
 
 // The editor with the configured settings; after a render, its meter as it stood at the end
-// of the last input rendered (tail: that input, null without audio). The editor is the stereo
-// plugin's when that input went through it (stereo), else the mono plugin's.
+// of the last input rendered (tail: that input, null without audio, its channels
+// channelsPerInstance at a time). The editor is the stereo plugin's when that input went
+// through it, or without audio when the bundle loaded is the stereo one (stereo), else the
+// mono plugin's.
 void writeEditorPicture(const std::string& path, ChannelProcessor& configured, double scale,
-                        FrameSource* tail, bool stereo, const RenderOptions& options)
+                        FrameSource* tail, int channelsPerInstance, bool stereo,
+                        const RenderOptions& options)
 {
     std::unique_ptr<CompressorPlugin> plug;
     if (stereo)
@@ -141,7 +144,8 @@ void writeEditorPicture(const std::string& path, ChannelProcessor& configured, d
     const Vst::ParamID bypass = CompressorPlugin::kBypassParamId;
     plug->setBypassed(configured.instance().controller()->getParamNormalized(bypass) > 0.5);
     if (tail != nullptr)
-        EditorMeterReplay::run(*plug, *tail, options.blockSize, options.precision);
+        EditorMeterReplay::run(*plug, *tail, options.blockSize, options.precision,
+                               channelsPerInstance);
     plug->redrawParamControls();
     AtomicFile::writeThrough(path, [&](const std::string& temporary)
                              { renderEditorPng(*plug, temporary, scale); });
@@ -538,9 +542,10 @@ int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
         if (options.editorFile)
         {
             // The last input rendered, read again for the meter's end, through the plug-in it
-            // went through.
+            // went through: the stereo one for a stereo file rendered linked, else the one of
+            // the bundle loaded, which without audio is the editor drawn.
             std::unique_ptr<FrameSource> tail;
-            bool stereo = false;
+            bool linked = false;
             for (auto job = jobs.rbegin(); job != jobs.rend() && !tail; ++job)
                 if (!job->error)
                 {
@@ -548,10 +553,10 @@ int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
                         tail = std::make_unique<MemorySource>(*job->memory, job->input);
                     else
                         tail = std::make_unique<AudioReader>(job->input);
-                    stereo = job->linked;
+                    linked = job->linked;
                 }
             writeEditorPicture(*options.editorFile, configured, options.editorScale, tail.get(),
-                               stereo, options);
+                               linked ? 2 : 1, linked || host.takesStereo(), options);
         }
     }
 
