@@ -51,8 +51,8 @@ std::string wavHeader(std::uint32_t frames)
         return s;
     };
     const std::uint32_t data = frames * 2;
-    return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-           le(48000, 4) + le(96000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4);
+    return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(48000, 4) +
+           le(96000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4);
 }
 
 // The write end of a FIFO, opened once the program has opened it to read; -1 if the program
@@ -188,8 +188,8 @@ TEST(RenderPartialFiles, ALaterRunRemovesTheStaleFilesOfEndedRendersAndNothingEl
         bool removed;
     } table[] = {
         {"an ended render's", partialName("out.wav", gone.pid(), gone.startTime()), true},
-        {"an ended render's, of another output", partialName("b.flac", gone.pid(), gone.startTime()),
-         true},
+        {"an ended render's, of another output",
+         partialName("b.flac", gone.pid(), gone.startTime()), true},
         {"one whose process ID now belongs to another process",
          partialName("c.wav", running.pid(), running.startTime() + 1), true},
         {"a running render's", partialName("d.wav", running.pid(), running.startTime()), false},
