@@ -200,5 +200,36 @@ TEST(RenderEditorMeter, AStereoRenderShowsTheStereoEditorWithTheMeterOfTheLinked
     EXPECT_TRUE(editorAfter(unlinked, &audio, {"--unlinked"}) == restingPicture(1.0));
 }
 
+// The stereo bundle, beside the mono one of this build.
+std::string stereoBundle()
+{
+    const std::string mono = ORVO_BUNDLE_PATH;
+    return mono.substr(0, mono.size() - std::string(".vst3").size()) + "Stereo.vst3";
+}
+
+// With the stereo bundle named, the picture is its own editor: without audio the stereo
+// plugin's at rest (STEREO beside the title), the same as after a stereo render that ends in
+// silence, and not the mono plugin's; after a mono file through it, the stereo editor with the
+// meter the mono render gives.
+TEST(RenderEditorMeter, TheStereoBundleDrawsItsOwnEditor)
+{
+    const std::vector<std::string> throughStereo{"--bundle", stereoBundle()};
+    ScratchFolder none, quietStereo, loudMono, loudMonoThroughStereo;
+    const RgbaImage withoutAudio = editorAfter(none, nullptr, throughStereo);
+    EXPECT_TRUE(withoutAudio == stereoRestingPicture());
+    EXPECT_FALSE(withoutAudio == restingPicture(1.0));
+    AudioData endingInSilence = sine(0.5, 2.0);
+    endingInSilence.channels.push_back(endingInSilence.channels[0]);
+    EXPECT_TRUE(editorAfter(quietStereo, &endingInSilence) == withoutAudio);
+
+    const AudioData loud = sine(3.0);
+    const RgbaImage mono = editorAfter(loudMono, &loud);
+    const RgbaImage stereo = editorAfter(loudMonoThroughStereo, &loud, throughStereo);
+    const IRect meter = meterRect();
+    EXPECT_EQ(differingPixels(stereo, withoutAudio, meter, false), 0) << "the stereo editor";
+    EXPECT_EQ(differingPixels(stereo, mono, meter, true), 0) << "the mono render's meter";
+    EXPECT_GT(differingPixels(stereo, withoutAudio, meter, true), 100);
+}
+
 } // namespace
 } // namespace Orvo::RenderTest

@@ -535,7 +535,10 @@ TEST(RenderErrors, EachRefusalIsOneLineAndWritesNothing)
         {"state empty", {in, out, "--state", folder.file("empty.state")}, "holds 0 bytes"},
         {"state missing",
          {in, out, "--state", folder.file("none.state")},
-         "cannot read state file"},
+         "cannot read state file '" + folder.file("none.state") + "': no such file"},
+        {"state a folder",
+         {in, out, "--state", folder.file("folder.wav")},
+         "cannot read state file '" + folder.file("folder.wav") + "': it is a folder"},
         {"unknown parameter",
          {in, out, "--set", "Loudness=3"},
          "unknown parameter 'Loudness' (parameters: "},
@@ -654,6 +657,71 @@ TEST(RenderSeveral, EachInputGoesIntoTheFolderAndAFailingOneIsReportedOnItsOwnLi
                         folder.file("flac"), "--format", "flac", "--quiet", "--jobs", "1"});
     EXPECT_EQ(flac.exitCode, 0) << flac.err;
     EXPECT_EQ(entriesOf(folder.file("flac")), (std::vector<std::string>{"a.flac", "b.flac"}));
+}
+
+// A picture that cannot be written (here past the file-size limit) is reported by the name the
+// user gave, not by the temporary file it was being written to, and leaves nothing behind.
+TEST(RenderErrors, APictureThatCannotBeWrittenIsNamedAsAsked)
+{
+    ScratchFolder folder;
+    AudioData in = monoDouble(testSignal(44100, 0.02), 44100);
+    in.encoding = SF_FORMAT_PCM_16;
+    AudioFile::write(folder.file("in.wav"), in);
+    for (const char* option : {"--editor", "--curve", "--plot"})
+    {
+        const std::string picture = folder.file("picture.png");
+        const RenderRun run = RenderRun::run(
+            {folder.file("in.wav"), folder.file("out.wav"), "--quiet", option, picture}, 16);
+        EXPECT_EQ(run.exitCode, 1) << option;
+        EXPECT_NE(run.err.find("cannot write '" + picture + "': "), std::string::npos)
+            << option << ": " << run.err;
+        EXPECT_EQ(run.err.find(".partial"), std::string::npos) << option << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << option << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(picture)) << option;
+        std::error_code ec;
+        std::filesystem::remove(folder.file("out.wav"), ec);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.wav"}) << option;
+    }
+}
+
+// --help and the manual name the same options: each option the manual describes is in --help,
+// and each option --help lists is in the manual.
+TEST(RenderHelp, NamesEveryOptionTheManualDescribes)
+{
+    const std::string manual = readText(std::string(ORVO_SOURCE_DIR) + "/docs/orvo-render.1");
+    ASSERT_FALSE(manual.empty());
+    std::vector<std::string> described;
+    for (std::size_t at = manual.find(".TP\n"); at != std::string::npos;
+         at = manual.find(".TP\n", at + 1))
+    {
+        // ".B \-\-name", ".BI \-\-name \" ARG\"", ".BR \-\-name \" ARGS\"".
+        const std::size_t line = at + 4;
+        const std::size_t dashes = manual.find("\\-\\-", line);
+        if (dashes == std::string::npos || dashes > manual.find('\n', line))
+            continue;
+        std::string name = "--";
+        for (std::size_t k = dashes + 4; k < manual.size() && manual[k] != ' ' && manual[k] != '\n';
+             ++k)
+            if (manual.compare(k, 2, "\\-") == 0)
+            {
+                name += '-';
+                ++k;
+            }
+            else
+                name += manual[k];
+        described.push_back(name);
+    }
+    ASSERT_GT(described.size(), 20u);
+
+    const RenderRun help = RenderRun::run({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    std::vector<std::string> listed;
+    for (std::size_t at = help.out.find("\n  --"); at != std::string::npos;
+         at = help.out.find("\n  --", at + 1))
+        listed.push_back(help.out.substr(at + 3, help.out.find_first_of(" \n", at + 3) - at - 3));
+    std::sort(described.begin(), described.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, described);
 }
 
 TEST(RenderErrors, AnExistingOutputIsReplacedWholeAndNoTemporaryFileRemains)

@@ -21,6 +21,29 @@ struct RenderRun
     static RenderRun run(const std::vector<std::string>& args, int fileSizeLimit = 0);
 };
 
+// The orvo-render executable started with the bundle of this build and left running, as a
+// shell starts it in a terminal: SIGINT, SIGTERM and SIGHUP at their default actions whatever
+// this process has, its output thrown away. Killed and reaped at the end if still running.
+class RenderProcess
+{
+public:
+    explicit RenderProcess(const std::vector<std::string>& args);
+    ~RenderProcess();
+    RenderProcess(const RenderProcess&) = delete;
+    RenderProcess& operator=(const RenderProcess&) = delete;
+
+    int pid() const { return pid_; }
+    bool running();
+    void signal(int signo);
+    // Waits for the end; the status as waitpid gives it.
+    int wait();
+
+private:
+    int pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
 std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "PartialFiles.h"
 #include "RenderError.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace Orvo::Render
@@ -41,51 +43,64 @@ AtomicFile::AtomicFile(std::string destination) : destination_(std::move(destina
     std::error_code ec;
     if (std::filesystem::is_directory(destination_, ec))
         throw RenderError("cannot write '" + destination_ + "': it is a folder");
-    const std::filesystem::path dest(destination_);
-    const std::filesystem::path folder =
-        dest.has_parent_path() ? dest.parent_path() : std::filesystem::path(".");
-    const std::string stem = (folder / ("." + dest.filename().string() + ".partial-")).string();
+    PartialFiles::removeStaleBeside(destination_);
+    const std::string stem = PartialFiles::stem(destination_);
     // Created with mode 0666, which the kernel reduces by the process umask, so the file gets
     // the mode any plainly created file gets. The umask itself is never read: reading it means
     // setting it, process-wide, which races with the other files being written at the time.
     // O_EXCL refuses a name that exists already (a symbolic link included), so the file is
-    // always a new one of ours; a taken name is tried again with another suffix.
+    // always a new one of ours; a taken name is tried again with another suffix. Each name is
+    // registered for a signal's cleanup before the file exists, so there is no moment when the
+    // file is there and a signal would leave it; names carry this process's ID and start time,
+    // so a name a signal removes before its file is made can be no other process's file.
     for (int attempt = 0; attempt < kNameAttempts; ++attempt)
     {
         temporaryPath_ = stem + randomSuffix();
+        cleanup_ = SignalCleanup::add(temporaryPath_);
         fd_ = ::open(temporaryPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0 || errno != EEXIST)
+        if (fd_ >= 0)
+            break;
+        const int error = errno;
+        SignalCleanup::release(cleanup_);
+        cleanup_ = nullptr;
+        errno = error;
+        if (errno != EEXIST)
             break;
     }
     if (fd_ < 0)
         throw RenderError("cannot write '" + destination_ + "': " + std::strerror(errno));
+    // Held while the file is written, so that another run sees it is not stale. A file system
+    // without locks still has the name's process ID and start time.
+    flock(fd_, LOCK_EX | LOCK_NB);
 }
 
 AtomicFile::~AtomicFile()
 {
-    if (fd_ >= 0)
-        close(fd_);
     if (!committed_)
         unlink(temporaryPath_.c_str());
+    if (fd_ >= 0)
+        close(fd_);
+    SignalCleanup::release(cleanup_);
 }
 
 int AtomicFile::releaseDescriptor()
 {
-    const int fd = fd_;
-    fd_ = -1;
+    // The same open file, so the lock holds until both are closed.
+    const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        throw RenderError("cannot write '" + destination_ + "': " + std::strerror(errno));
     return fd;
 }
 
 void AtomicFile::commit()
 {
-    if (fd_ >= 0)
-    {
-        close(fd_);
-        fd_ = -1;
-    }
     if (std::rename(temporaryPath_.c_str(), destination_.c_str()) != 0)
         throw RenderError("cannot write '" + destination_ + "': " + std::strerror(errno));
     committed_ = true;
+    SignalCleanup::release(cleanup_);
+    cleanup_ = nullptr;
+    close(fd_);
+    fd_ = -1;
 }
 
 void AtomicFile::writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -108,6 +123,28 @@ void AtomicFile::writeBytes(const std::string& path, const std::vector<std::uint
     }
     if (close(fd) != 0)
         throw RenderError("cannot write '" + path + "': " + std::strerror(errno));
+    file.commit();
+}
+
+void AtomicFile::writeThrough(const std::string& path,
+                              const std::function<void(const std::string&)>& write)
+{
+    AtomicFile file(path);
+    try
+    {
+        write(file.temporaryPath());
+    }
+    catch (const std::exception& e)
+    {
+        // "cannot write PNG file TEMPORARY: REASON" and the like: the reason, for the file
+        // asked for.
+        std::string message = e.what();
+        const std::string named = file.temporaryPath() + ": ";
+        const auto at = message.find(named);
+        if (at != std::string::npos)
+            message.erase(0, at + named.size());
+        throw RenderError("cannot write '" + path + "': " + message);
+    }
     file.commit();
 }
 

@@ -1,6 +1,7 @@
 #include "AudioFile.h"
 
 #include "AtomicFile.h"
+#include "HeaderLength.h"
 #include "RenderError.h"
 
 #include <sndfile.h>
@@ -102,6 +103,9 @@ AudioReader::AudioReader(const std::string& path) : file_(std::make_unique<File>
     frames = std::max<sf_count_t>(info.frames, 0);
     container = *major;
     encoding = info.format & SF_FORMAT_SUBMASK;
+    // A FLAC stream of unknown length reports the largest count there is.
+    if (std::filesystem::is_regular_file(path, ec) && info.frames != SF_COUNT_MAX)
+        announcedFrames = std::max(frames, HeaderLength::announcedBeyondEnd(path).value_or(0));
 }
 
 AudioReader::~AudioReader() = default;
@@ -156,6 +160,7 @@ MemorySource::MemorySource(const AudioData& data, std::string sourceName) : data
     sampleRate = data.sampleRate;
     channels = int(data.channels.size());
     frames = data.frameCount();
+    announcedFrames = frames;
     container = data.container;
     encoding = data.encoding;
 }

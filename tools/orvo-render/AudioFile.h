@@ -24,7 +24,11 @@ public:
     std::string name; // for messages
     int sampleRate = 0;
     int channels = 0;
-    long long frames = 0; // as announced by the file
+    long long frames = 0; // as the file reports them (a WAV or AIFF file: those it holds)
+    // The frames a file's header announces, where known: more than `frames` for a WAV or AIFF
+    // file that ends before the sound its header announces; for FLAC the count the stream
+    // announces, which reading may fall short of. Nothing for a pipe or an unknown length.
+    std::optional<long long> announcedFrames;
     AudioContainer container = AudioContainer::Wav;
     int encoding = 0;
 

@@ -17,7 +17,7 @@ namespace
 // Blocks of the source's first channels through the plugin, in the sample type the render
 // used; after each block the editor's timer ticks when a tick is due at the audio's time.
 template <typename Sample>
-void replay(CompressorPlugin& plug, IGraphics& editor, FrameSource& source, int blockSize,
+void replay(CompressorPlugin& plug, IGraphics& editor, FrameSource& source, int blockSize, int fed,
             const double& now, const std::function<void(long long)>& advance)
 {
     const int channels = plug.numInputChannels();
@@ -29,7 +29,8 @@ void replay(CompressorPlugin& plug, IGraphics& editor, FrameSource& source, int 
     std::vector<const Sample*> inputs(in.size());
     std::vector<Sample*> outputs(out.size());
     for (std::size_t c = 0; c < in.size(); ++c)
-        inputs[c] = int(c) < source.channels ? in[c].data() : nullptr; // a missing one: silence
+        inputs[c] = int(c) < std::min(source.channels, fed) ? in[c].data()
+                                                            : nullptr; // a missing one: silence
     for (std::size_t k = 0; k < out.size(); ++k)
         outputs[k] = out[k].data();
     double nextTick = now;
@@ -38,7 +39,7 @@ void replay(CompressorPlugin& plug, IGraphics& editor, FrameSource& source, int 
         const long long got = source.read(interleaved.data(), blockSize);
         if (got <= 0)
             break;
-        for (int c = 0; c < channels && c < source.channels; ++c)
+        for (int c = 0; c < channels && c < source.channels && c < fed; ++c)
             for (long long f = 0; f < got; ++f)
                 in[std::size_t(c)][std::size_t(f)] =
                     Sample(interleaved[std::size_t(f * source.channels + c)]);
@@ -59,7 +60,7 @@ void replay(CompressorPlugin& plug, IGraphics& editor, FrameSource& source, int 
 } // namespace
 
 void EditorMeterReplay::run(CompressorPlugin& plug, FrameSource& source, int blockSize,
-                            int precision)
+                            int precision, int channelsPerInstance)
 {
     auto* editor = dynamic_cast<IGraphics*>(plug.getGUI());
     if (editor == nullptr || source.sampleRate <= 0 || source.channels <= 0 || blockSize <= 0)
@@ -87,9 +88,9 @@ void EditorMeterReplay::run(CompressorPlugin& plug, FrameSource& source, int blo
     } clockScope{*editor};
     editor->setClock([&now] { return now; });
     if (precision == 32)
-        replay<float>(plug, *editor, source, blockSize, now, advance);
+        replay<float>(plug, *editor, source, blockSize, channelsPerInstance, now, advance);
     else
-        replay<double>(plug, *editor, source, blockSize, now, advance);
+        replay<double>(plug, *editor, source, blockSize, channelsPerInstance, now, advance);
 }
 
 } // namespace Orvo::Render

@@ -126,8 +126,12 @@ std::string userParameterNames(const std::vector<Described>& all)
 std::vector<std::uint8_t> readStateFile(const std::string& path)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
+    if (std::filesystem::is_directory(path, ec))
+        throw RenderError("cannot read state file '" + path + "': it is a folder");
+    if (!std::filesystem::exists(path, ec))
         throw RenderError("cannot read state file '" + path + "': no such file");
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw RenderError("cannot read state file '" + path + "': not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw RenderError("cannot read state file '" + path + "'");

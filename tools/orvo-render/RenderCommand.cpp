@@ -12,6 +12,7 @@
 #include "RenderOptions.h"
 #include "RenderPlatform.h"
 #include "SignalAnalysis.h"
+#include "SignalCleanup.h"
 #include "StreamRender.h"
 #include "TransferCurve.h"
 #include "WaveformPlot.h"
@@ -118,10 +119,13 @@ std::string settingsLine(ChannelProcessor& processor)
 }
 
 // The editor with the configured settings; after a render, its meter as it stood at the end
-// of the last input rendered (tail: that input, null without audio). The editor is the stereo
-// plugin's when that input went through it (stereo), else the mono plugin's.
+// of the last input rendered (tail: that input, null without audio, its channels
+// channelsPerInstance at a time). The editor is the stereo plugin's when that input went
+// through it, or without audio when the bundle loaded is the stereo one (stereo), else the
+// mono plugin's.
 void writeEditorPicture(const std::string& path, ChannelProcessor& configured, double scale,
-                        FrameSource* tail, bool stereo, const RenderOptions& options)
+                        FrameSource* tail, int channelsPerInstance, bool stereo,
+                        const RenderOptions& options)
 {
     std::unique_ptr<CompressorPlugin> plug;
     if (stereo)
@@ -140,11 +144,11 @@ void writeEditorPicture(const std::string& path, ChannelProcessor& configured, d
     const Vst::ParamID bypass = CompressorPlugin::kBypassParamId;
     plug->setBypassed(configured.instance().controller()->getParamNormalized(bypass) > 0.5);
     if (tail != nullptr)
-        EditorMeterReplay::run(*plug, *tail, options.blockSize, options.precision);
+        EditorMeterReplay::run(*plug, *tail, options.blockSize, options.precision,
+                               channelsPerInstance);
     plug->redrawParamControls();
-    AtomicFile file(path);
-    renderEditorPng(*plug, file.temporaryPath(), scale);
-    file.commit();
+    AtomicFile::writeThrough(path, [&](const std::string& temporary)
+                             { renderEditorPng(*plug, temporary, scale); });
 }
 
 void writeCurve(const std::string& path, PluginHost& host, const PluginSettings& settings,
@@ -164,9 +168,8 @@ void writeCurve(const std::string& path, PluginHost& host, const PluginSettings&
             configured.instance().controller()->plainParamToNormalized(color->id, 0.0);
         reference = TransferCurve::measure(host, settings, sampleRate, {{color->id, neutral}});
     }
-    AtomicFile file(path);
-    TransferCurve::write(file.temporaryPath(), curve, reference, marks);
-    file.commit();
+    AtomicFile::writeThrough(path, [&](const std::string& temporary)
+                             { TransferCurve::write(temporary, curve, reference, marks); });
 }
 
 const char* extensionOf(AudioContainer container)
@@ -289,9 +292,9 @@ std::string summaryText(const std::string& title, const FrameSource& source,
          duration, source.sampleRate, source.channels, source.channels == 1 ? "" : "s",
          options.precision, options.blockSize);
     line("  plug-in         %s%s\n", host.pluginName().c_str(),
-         channelsPerInstance == 2   ? ", both channels linked"
-         : source.channels > 1 ? ", one instance per channel"
-                               : "");
+         channelsPerInstance == 2 ? ", both channels linked"
+         : source.channels > 1    ? ", one instance per channel"
+                                  : "");
     line("  input           peak %s dBFS, RMS %s dBFS\n", dbText(result.input.peakDb).c_str(),
          dbText(result.input.rmsDb).c_str());
     line("  output          peak %s dBFS, RMS %s dBFS\n", dbText(result.output.peakDb).c_str(),
@@ -333,6 +336,7 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
     render.threads = threads;
     render.makeupDb = shared.makeupDb;
     render.plot = options.plotFile.has_value();
+    render.allowShort = options.allowShort;
     const bool linked = linkedStereo(options, source->channels);
     job.linked = linked;
     render.channelsPerInstance = linked ? 2 : 1;
@@ -342,6 +346,10 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
     ProgressBoard& board = shared.board;
     render.progress = [&board, line](long long done) { board.update(line, done); };
     const StreamRender::Result result = StreamRender::run(host, shared.settings, render);
+    if (result.announcedFrames)
+        shared.board.message("orvo-render: warning: '" + job.input + "' " +
+                             StreamRender::shortfallText(*source, result.frames) +
+                             "; rendered the " + std::to_string(result.frames) + " it holds");
 
     if (options.plotFile)
     {
@@ -349,11 +357,14 @@ void renderFile(const Shared& shared, FileJob& job, int threads)
             "Input and output" + (source->channels > 1
                                       ? " (channel 1 of " + std::to_string(source->channels) + ")"
                                       : std::string());
-        AtomicFile file(*options.plotFile);
-        WaveformPlot::write(file.temporaryPath(), *result.inputEnvelope, *result.outputEnvelope,
-                            double(result.frames) / source->sampleRate, result.reduction, title,
-                            shared.settingsText);
-        file.commit();
+        AtomicFile::writeThrough(*options.plotFile,
+                                 [&](const std::string& temporary)
+                                 {
+                                     WaveformPlot::write(
+                                         temporary, *result.inputEnvelope, *result.outputEnvelope,
+                                         double(result.frames) / source->sampleRate,
+                                         result.reduction, title, shared.settingsText);
+                                 });
     }
     job.summary = summaryText(job.input + " -> " + job.output, *source, result, options,
                               render.encoding, host, render.channelsPerInstance);
@@ -531,9 +542,10 @@ int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
         if (options.editorFile)
         {
             // The last input rendered, read again for the meter's end, through the plug-in it
-            // went through.
+            // went through: the stereo one for a stereo file rendered linked, else the one of
+            // the bundle loaded, which without audio is the editor drawn.
             std::unique_ptr<FrameSource> tail;
-            bool stereo = false;
+            bool linked = false;
             for (auto job = jobs.rbegin(); job != jobs.rend() && !tail; ++job)
                 if (!job->error)
                 {
@@ -541,10 +553,10 @@ int runRender(const RenderOptions& options, std::vector<FileJob> jobs,
                         tail = std::make_unique<MemorySource>(*job->memory, job->input);
                     else
                         tail = std::make_unique<AudioReader>(job->input);
-                    stereo = job->linked;
+                    linked = job->linked;
                 }
             writeEditorPicture(*options.editorFile, configured, options.editorScale, tail.get(),
-                               stereo, options);
+                               linked ? 2 : 1, linked || host.takesStereo(), options);
         }
     }
 
@@ -600,7 +612,8 @@ std::string pluginsText(const RenderOptions& options, PluginHost& host)
         try
         {
             PluginHost& stereoHost = stereo.host();
-            stereoLine = stereoHost.pluginName() + ", both channels linked\n                  from " +
+            stereoLine = stereoHost.pluginName() +
+                         ", both channels linked\n                  from " +
                          stereoHost.bundlePath();
         }
         catch (const RenderError& e)
@@ -608,8 +621,8 @@ std::string pluginsText(const RenderOptions& options, PluginHost& host)
             stereoLine = std::string("none: ") + e.what();
         }
     return "\nPlug-ins:\n  mono files      " + host.pluginName() + "\n                  from " +
-           host.bundlePath() + "\n  stereo files    " + stereoLine +
-           "\n  other files     " + host.pluginName() + ", one instance per channel\n";
+           host.bundlePath() + "\n  stereo files    " + stereoLine + "\n  other files     " +
+           host.pluginName() + ", one instance per channel\n";
 }
 
 int runList(const RenderOptions& options)
@@ -685,6 +698,7 @@ int RenderCommand::run(int argc, const char* const* argv)
         return kOk;
     }
     Platform::reportFileSizeLimitAsError();
+    SignalCleanup::install();
     try
     {
         if (options.list)

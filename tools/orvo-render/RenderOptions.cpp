@@ -73,8 +73,12 @@ Options:
                         the current folder) are written
   --jobs N              threads at most (default: one per core; 1 renders
                         everything on one thread)
+  --allow-short         renders a file that ends before the length its header
+                        announces (cut off) as far as it goes, with a warning;
+                        without it such a file fails
   --quiet               no summary
   --help                this text
+  --version             the program's name and version
 
 Gain reduction is measured in 10 ms windows where the input is above -60 dBFS:
 the drop of the output's RMS level against the input's, with the make-up gain
@@ -147,6 +151,11 @@ RenderOptions RenderOptions::parse(int argc, const char* const* argv,
         {
             flag();
             options.unlinked = true;
+        }
+        else if (name == "--allow-short")
+        {
+            flag();
+            options.allowShort = true;
         }
         else if (name == "--bundle")
         {

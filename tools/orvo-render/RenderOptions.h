@@ -40,6 +40,9 @@ struct RenderOptions
     // --unlinked: a stereo file's channels each through a mono instance, as files of other
     // channel counts go, instead of both through the stereo plug-in.
     bool unlinked = false;
+    // --allow-short: a file that ends before the frames its header announces is rendered as
+    // far as it goes, with a warning, instead of failing.
+    bool allowShort = false;
 
     // Reads argv; throws RenderError with a one-line message for anything it
     // cannot use (unknown option, missing value, bad number, wrong count of

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace Orvo::Render::Platform
@@ -22,5 +23,17 @@ void reportFileSizeLimitAsError();
 // The folder holding this program's executable file, empty when the system
 // does not say.
 std::string executableFolder();
+
+// This process's ID.
+long processId();
+
+// When the process `pid` started, in clock ticks after the system's boot (the 22nd field of
+// /proc/PID/stat); nothing when the system shows no such process. With the ID, it tells a
+// process from a later one given the same ID.
+std::optional<unsigned long long> processStartTime(long pid);
+
+// False only when the system says there is no process `pid` (pid > 0): one of another user,
+// or one the system hides, counts as there.
+bool processExists(long pid);
 
 } // namespace Orvo::Render::Platform

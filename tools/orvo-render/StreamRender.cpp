@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -168,6 +169,14 @@ StreamRender::Result StreamRender::run(PluginHost& host, const PluginSettings& s
     const int channels = source.channels;
     const auto channelCount = std::size_t(channels);
     AudioWriter::check(job.outputPath, job.container, job.encoding, source.sampleRate, channels);
+    const auto refuseShort = [&](long long found)
+    {
+        throw RenderError("cannot render '" + source.name + "': it " +
+                          shortfallText(source, found) +
+                          "; cut off? (--allow-short renders the frames it holds)");
+    };
+    if (!job.allowShort && source.announcedFrames && *source.announcedFrames > source.frames)
+        refuseShort(source.frames);
 
     const int perInstance = std::max(1, job.channelsPerInstance);
     if (perInstance > 2 || channels % perInstance != 0)
@@ -311,6 +320,12 @@ StreamRender::Result StreamRender::run(PluginHost& host, const PluginSettings& s
         consume(pieces[consumed % ChannelWorkers::kSlots]);
         ++consumed;
     }
+    if (source.announcedFrames && result.frames < *source.announcedFrames)
+    {
+        if (!job.allowShort)
+            refuseShort(result.frames);
+        result.announcedFrames = source.announcedFrames;
+    }
     writer.commit();
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
@@ -319,6 +334,16 @@ StreamRender::Result StreamRender::run(PluginHost& host, const PluginSettings& s
     result.output = LevelMeter::combined(outLevels);
     result.reduction = reduction.finish();
     return result;
+}
+
+std::string StreamRender::shortfallText(const FrameSource& source, long long found)
+{
+    const long long announced = source.announcedFrames.value_or(found);
+    const double rate = source.sampleRate > 0 ? double(source.sampleRate) : 1.0;
+    char text[160];
+    std::snprintf(text, sizeof text, "ends after %lld frames (%.2f s) of the %lld (%.2f s)", found,
+                  double(found) / rate, announced, double(announced) / rate);
+    return std::string(text) + " its header announces";
 }
 
 } // namespace Orvo::Render

@@ -31,12 +31,15 @@ public:
         int encoding = 0; // of the output
         int blockSize = 512;
         int precision = 64;
-        int threads = 1;       // at most this many threads for the channels
+        int threads = 1; // at most this many threads for the channels
         // Channels each instance takes: 1, or 2 for a stereo file through the stereo plug-in
         // (the channel count a multiple of it).
         int channelsPerInstance = 1;
         double makeupDb = 0.0; // taken out of the gain reduction
         bool plot = false;     // gather the envelopes of channel 1 for --plot
+        // A source that ends before the frames its header announces is rendered as far as it
+        // goes (Result::announcedFrames says so) instead of refused.
+        bool allowShort = false;
         // Frames done so far (of every channel together), now and then.
         std::function<void(long long)> progress;
     };
@@ -48,13 +51,20 @@ public:
         SignalAnalysis::GainReduction reduction;
         std::optional<WaveformEnvelope> inputEnvelope, outputEnvelope; // with Job::plot
         double seconds = 0.0; // wall time of reading, processing and writing
+        // With Job::allowShort, what the header announced when the source ended before it.
+        std::optional<long long> announcedFrames;
     };
+
+    // "ends after FOUND frames (S s) of the ANNOUNCED (S s) its header announces".
+    static std::string shortfallText(const FrameSource& source, long long found);
 
     // Samples per piece, of all channels together: a piece is a whole
     // number of blocks of about this many samples over the channel count.
     static constexpr long long kPieceSamples = 131072;
 
-    // Throws RenderError; the output file then is not touched.
+    // Throws RenderError; the output file then is not touched. A source that ends before
+    // what its header announces is refused unless Job::allowShort: before anything is
+    // rendered when the file shows it at once (WAV, AIFF), else when its end comes (FLAC).
     static Result run(PluginHost& host, const PluginSettings& settings, const Job& job);
 };
 
