@@ -138,7 +138,8 @@ dist=$clone/dist
 if [ "$status" -eq 0 ]; then
   {
     tar -tzf "$dist/$product-$version-linux-x86_64.tar.gz"
-    unzip -Z1 "$dist/$product-$version-windows-x64.zip"
+    /usr/bin/python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
+      "$dist/$product-$version-windows-x64.zip"
     dpkg-deb -c "$dist/orvovedidizoredevodur_$version-1_amd64.deb"
     cat "$clone/build-package/nsis/files.nsh"
   } >"$scratch/contents.txt"
