@@ -43,7 +43,7 @@ fetch_sources() {
     'Suites: bookworm bookworm-updates' 'Components: main' \
     'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
     "${as_root[@]}" tee "$list" >/dev/null
-  "${as_root[@]}" apt-get update -qq
+  apt_get update -qq
   (cd "$src" && apt-get source -qq libpng1.6 freetype)
   "${as_root[@]}" rm -f "$list"
   trap - EXIT

@@ -11,8 +11,9 @@
 #                 both plug-ins) and orvo-render (--demo, and a stereo file through the stereo
 #                 bundle) on the installed files, man -w; dpkg -P leaves none of its files;
 #                 lintian
-#   archive       the tarball's install.sh into a temporary HOME (both bundles load and
-#                 process), then --uninstall
+#   archive       the tarball, unpacked in a folder with a space, its install.sh into a
+#                 temporary HOME with a space (both bundles load and process), again, then
+#                 --uninstall leaves nothing; without HOME it stops before writing anything
 #   reproducible  a second clone, built elsewhere and later, gives the same bytes
 #   tools/check-packages.sh [windows|deb|archive|reproducible ...]   (default: all four)
 #   ORVO_JOBS=N   parallel compile jobs of the second build (default: all cores)
@@ -269,12 +270,23 @@ check_deb() {
 
 # --- The Linux archive ----------------------------------------------------------------------
 check_archive() {
-  echo "The Linux archive, installed for a temporary user:"
-  local home=$scratch/archive-home
-  mkdir -p "$home" "$scratch/archive"
-  tar -xzf "$tarball" -C "$scratch/archive"
-  local dir=$scratch/archive/$product-$version-linux-x86_64
-  check "install.sh" bash -c "HOME='$home' XDG_DATA_HOME= bash '$dir/install.sh' >/dev/null"
+  echo "The Linux archive, unpacked and installed for a temporary user (both paths with spaces):"
+  local home="$scratch/archive home" downloads="$scratch/My Downloads" cwd="$scratch/archive cwd"
+  mkdir -p "$home" "$downloads" "$cwd"
+  tar -xzf "$tarball" -C "$downloads"
+  local dir=$downloads/$product-$version-linux-x86_64
+  # in_cwd COMMAND...: runs it, quietly, from a folder of its own, which must stay empty.
+  in_cwd() {
+    (cd "$cwd" && "$@" >/dev/null)
+  }
+  local install=(bash "$dir/install.sh")
+  local status=0
+  in_cwd env -u HOME XDG_DATA_HOME="$scratch/archive xdg" "${install[@]}" \
+    2>"$scratch/archive-nohome.txt" || status=$?
+  check "without HOME, install.sh stops at once, saying so, and writes nothing" \
+    bash -c "[ $status -ne 0 ] && grep -q 'HOME is not set' '$scratch/archive-nohome.txt' &&
+      [ ! -e '$scratch/archive xdg' ] && [ -z \"\$(ls -A '$cwd')\" ]"
+  check "install.sh" in_cwd env HOME="$home" XDG_DATA_HOME= "${install[@]}"
   check "both VST3 bundles, the LV2 bundle and the CLAP file are in ~/.vst3, ~/.lv2 and ~/.clap" \
     test -f "$home/.vst3/$product.vst3/Contents/x86_64-linux/$product.so" -a \
     -f "$home/.vst3/$stereo.vst3/Contents/x86_64-linux/$stereo.so" -a \
@@ -289,10 +301,12 @@ check_archive() {
         '$scratch/archive-$bundle.f64' >/dev/null && test -s '$scratch/archive-$bundle.f64'"
   done
   check "the installed orvo-render renders its demo with the installed bundle" \
-    bash -c "cd '$scratch/archive' && HOME='$home' '$home/.local/bin/orvo-render' --demo --quiet && test -s demo-out.wav"
-  check "install.sh --uninstall" \
-    bash -c "HOME='$home' XDG_DATA_HOME= bash '$dir/install.sh' --uninstall >/dev/null"
+    bash -c "cd '$downloads' && HOME='$home' '$home/.local/bin/orvo-render' --demo --quiet && test -s demo-out.wav"
+  check "install.sh again (it replaces its files)" \
+    in_cwd env HOME="$home" XDG_DATA_HOME= "${install[@]}"
+  check "install.sh --uninstall" in_cwd env HOME="$home" XDG_DATA_HOME= "${install[@]}" --uninstall
   check "nothing of it is left in HOME" test -z "$(find "$home" -mindepth 1)"
+  check "nothing is written in the folder it ran from" test -z "$(ls -A "$cwd")"
 }
 
 # --- Reproducibility ------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need.
-# Runs apt-get through sudo when not already root.
+# Runs apt-get through sudo when not already root, and waits while another apt holds its lock.
 set -euo pipefail
 
 packages=(
@@ -18,5 +18,5 @@ read -r -a extra <<< "${ORVO_EXTRA_PACKAGES:-}"
 
 # shellcheck source=tools/packages.sh
 source "$(dirname "$0")/packages.sh"
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}" "${extra[@]}"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${packages[@]}" "${extra[@]}"

@@ -10,8 +10,15 @@
 # assembles the files in build-package/. VERSION is the CMake project's version.
 # Every file is reproducible: the same commit gives the same bytes, in any folder and at any
 # time (SOURCE_DATE_EPOCH is the commit's time; archives are sorted, with fixed times and
-# owners).
-#   ORVO_JOBS=N   parallel compile jobs (default: all cores)
+# owners). So the files are a commit's: a tree with uncommitted changes to tracked files is
+# refused before anything is built, and the release files hold exactly the files the lists
+# below name, each written by this run's build (what the builds make for a release is removed
+# before they run, and a file the lists do not name stops it).
+#   ORVO_JOBS=N         parallel compile jobs (default: all cores)
+#   ORVO_ALLOW_DIRTY=1  builds from uncommitted changes all the same: VERSION becomes
+#                       VERSION-dirty in the release files' names, their READMEs, the guide's
+#                       title and the Debian package's version (the plug-ins and the
+#                       installer's version fields keep the number, which has no room for it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -22,6 +29,12 @@ root=$(pwd)
 vst3_bundles=(OrvoVedidizOredevodur OrvoVedidizOredevodurStereo)
 lv2_bundle=OrvoVedidizOredevodur
 clap_file=OrvoVedidizOredevodur
+# Each VST3 bundle's class ID, which names its snapshot.
+declare -A class_ids=([OrvoVedidizOredevodur]=F2AEE70D00DE4F4E5172697833747078
+  [OrvoVedidizOredevodurStereo]=9518E8CF2434673E6160CD1655D715C7)
+# The LV2 bundle's files: both plugins' binary, Turtle files and presets, and the editors' binary.
+lv2_files=("$lv2_bundle.so" "${lv2_bundle}_ui.so" manifest.ttl "$lv2_bundle.ttl" presets.ttl
+  OrvoVedidizOredevodurStereo.ttl stereo-presets.ttl)
 
 product=OrvoVedidizOredevodur
 package=orvovedidizoredevodur
@@ -36,8 +49,38 @@ grep -q "^## $version " CHANGELOG.md ||
   { echo "package.sh: CHANGELOG.md has no entry for $version" >&2; exit 1; }
 jobs=${ORVO_JOBS:-$(nproc)}
 
+# A git checkout of its own (not a folder inside another project's checkout).
+checkout=0
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+  checkout=1
+fi
+
+# The version the release files carry: the project's, or marked as not a commit's.
+release_version=$version
+if [ "$checkout" = 1 ]; then
+  changes=$(git status --porcelain --untracked-files=no)
+  if [ -n "$changes" ]; then
+    if [ "${ORVO_ALLOW_DIRTY:-0}" != 1 ]; then
+      {
+        echo "package.sh: the tree has uncommitted changes:"
+        sed 's/^/  /' <<<"$changes"
+        echo "The release files would carry the commit's version and time but not its contents:"
+        echo "commit or stash the changes, or set ORVO_ALLOW_DIRTY=1 for files marked $version-dirty."
+      } >&2
+      exit 1
+    fi
+    release_version=$version-dirty
+    echo "package.sh: uncommitted changes (ORVO_ALLOW_DIRTY=1): the release files are" \
+      "$release_version, not a release" >&2
+  fi
+fi
+
 # The commit's time for every time stamp; outside a git checkout the caller sets it.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  if [ "$checkout" = 0 ]; then
+    echo "package.sh: not a git checkout: set SOURCE_DATE_EPOCH to the sources' time" >&2
+    exit 1
+  fi
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 fi
 export SOURCE_DATE_EPOCH
@@ -47,6 +90,64 @@ export TZ=UTC LC_ALL=C.UTF-8
 source tools/packages.sh
 packages=(nsis debhelper dpkg-dev zip python3-markdown)
 install_missing "${packages[@]}"
+
+# What the builds make for a release, each item with its files (relative to a folder item).
+linux_items=()
+windows_items=()
+for bundle in "${vst3_bundles[@]}"; do
+  linux_items+=("build/$bundle.vst3")
+  windows_items+=("build-windows/$bundle.vst3")
+done
+linux_items+=("build/$lv2_bundle.lv2" "build/$clap_file.clap" build/tools/orvo-render/orvo-render)
+
+item_files() { # item: its files, one a line
+  local item=$1 name
+  name=${item##*/}
+  name=${name%.*}
+  case $item in
+    build/*.vst3 | build-windows/*.vst3)
+      echo Contents/Resources/moduleinfo.json
+      echo "Contents/Resources/Snapshots/${class_ids[$name]}_snapshot.png"
+      ;;&
+    build/*.vst3) echo "Contents/x86_64-linux/$name.so" ;;
+    build-windows/*.vst3) printf '%s\n' "Contents/x86_64-win/$name.vst3" desktop.ini PlugIn.ico ;;
+    build/*.lv2) printf '%s\n' "${lv2_files[@]}" ;;
+  esac
+}
+
+# An item the build wrote, holding exactly its files.
+check_item() { # item
+  local item=$1 expected actual
+  [ -e "$item" ] || { echo "package.sh: the build wrote no $item" >&2; exit 1; }
+  [ -d "$item" ] || return 0
+  expected=$(item_files "$item" | LC_ALL=C sort)
+  actual=$(find "$item" ! -type d -printf '%P\n' | LC_ALL=C sort)
+  if [ "$expected" != "$actual" ]; then
+    {
+      echo "package.sh: $item does not hold the files its lists in tools/package.sh name:"
+      diff <(echo "$expected") <(echo "$actual") |
+        sed -n 's/^< /  missing: /p; s/^> /  not in the lists: /p'
+    } >&2
+    exit 1
+  fi
+}
+
+# Copies an item's files into a folder.
+stage() { # item folder
+  local item=$1 target=$2/${1##*/} file
+  if [ -d "$item" ]; then
+    while read -r file; do
+      mkdir -p "$(dirname "$target/$file")"
+      cp "$item/$file" "$target/$file"
+    done < <(item_files "$item")
+  else
+    cp "$item" "$target"
+  fi
+}
+
+# Whatever an earlier build left in those items (a file it no longer writes, a module it no
+# longer builds) goes: each of them is written again by the builds below.
+rm -rf "${linux_items[@]}" "${windows_items[@]}"
 
 # The release flags, the same whether build/ was made by the tests or here: no debug
 # information (the packages are stripped), no sanitizer.
@@ -67,6 +168,9 @@ if [ -f build-windows/CMakeCache.txt ]; then
 else
   ORVO_JOBS=$jobs ORVO_WINDOWS_CMAKE_ARGS="-DORVO_BUILD_TESTS=OFF" bash tools/build-windows.sh
 fi
+for item in "${linux_items[@]}" "${windows_items[@]}"; do
+  check_item "$item"
+done
 
 work=$root/build-package
 dist=$root/dist
@@ -109,7 +213,7 @@ cp docs/editor.png "$docs/images/editor.png"
 # The stereo plugin's editor: the snapshot its bundle holds, drawn from the plugin object.
 cp build/OrvoVedidizOredevodurStereo.vst3/Contents/Resources/Snapshots/9518E8CF2434673E6160CD1655D715C7_snapshot.png \
   "$docs/images/editor-stereo.png"
-/usr/bin/python3 - docs/guide.md "$docs/guide.html" "$product $version" <<'PYTHON'
+/usr/bin/python3 - docs/guide.md "$docs/guide.html" "$product $release_version" <<'PYTHON'
 import sys, markdown
 source, target, title = sys.argv[1:4]
 body = markdown.markdown(open(source, encoding="utf-8").read(), extensions=["tables"])
@@ -124,13 +228,13 @@ PYTHON
 cp docs/orvo-render.1 "$docs/orvo-render.1"
 
 # --- Windows: the zip and the installer ----------------------------------------------------
-win_name=$product-$version-windows-x64
+win_name=$product-$release_version-windows-x64
 win=$work/windows/$win_name
 mkdir -p "$win"
-for bundle in "${vst3_bundles[@]}"; do
-  cp -R "build-windows/$bundle.vst3" "$win/"
+for item in "${windows_items[@]}"; do
+  stage "$item" "$win"
 done
-sed "s/@VERSION@/$version/g" packaging/windows/README.txt >"$work/windows/README.txt"
+sed "s/@VERSION@/$release_version/g" packaging/windows/README.txt >"$work/windows/README.txt"
 crlf "$work/windows/README.txt" "$win/README.txt"
 crlf LICENSE "$win/LICENSE.txt"
 crlf THIRD_PARTY_NOTICES "$win/THIRD_PARTY_NOTICES.txt"
@@ -202,22 +306,22 @@ makensis -V2 -DVERSION="$version" -DSTAGE="$nsis" -DOUTFILE="$setup_file" \
   packaging/windows/installer.nsi
 
 # --- Linux: the archive ----------------------------------------------------------------------
-linux_name=$product-$version-linux-x86_64
+linux_name=$product-$release_version-linux-x86_64
 linux=$work/linux/$linux_name
 mkdir -p "$linux/vst3" "$linux/lv2" "$linux/clap" "$linux/bin" "$linux/doc"
 for bundle in "${vst3_bundles[@]}"; do
-  cp -R "build/$bundle.vst3" "$linux/vst3/"
+  stage "build/$bundle.vst3" "$linux/vst3"
 done
-cp -R "build/$lv2_bundle.lv2" "$linux/lv2/"
-cp "build/$clap_file.clap" "$linux/clap/"
-cp build/tools/orvo-render/orvo-render "$linux/bin/"
+stage "build/$lv2_bundle.lv2" "$linux/lv2"
+stage "build/$clap_file.clap" "$linux/clap"
+stage build/tools/orvo-render/orvo-render "$linux/bin"
 # Stripped as the Debian package's are: the archive ships no symbol tables.
 find "$linux" -type f \( -name '*.so' -o -name '*.clap' -o -name orvo-render \) \
   -exec strip --strip-unneeded {} +
 cp "$docs/guide.html" "$docs/orvo-render.1" "$linux/doc/"
 cp -R "$docs/images" "$linux/doc/"
 cp LICENSE THIRD_PARTY_NOTICES CHANGELOG.md packaging/linux/install.sh "$linux/"
-sed "s/@VERSION@/$version/g" packaging/linux/README.txt >"$linux/README.txt"
+sed "s/@VERSION@/$release_version/g" packaging/linux/README.txt >"$linux/README.txt"
 normalize "$linux" "$linux/install.sh" "$linux/bin/orvo-render"
 tar_file=$dist/$linux_name.tar.gz
 (cd "$work/linux" && tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
@@ -228,12 +332,14 @@ deb_dir=$work/debian/$package-$version
 mkdir -p "$deb_dir/stage/vst3" "$deb_dir/stage/lv2" "$deb_dir/stage/clap" "$deb_dir/stage/bin" \
   "$deb_dir/stage/man" "$deb_dir/stage/doc"
 cp -R packaging/debian "$deb_dir/debian"
+# The package's version: the changelog's, with the upstream part marked when it is.
+sed -i "1s/($version-/($release_version-/" "$deb_dir/debian/changelog"
 for bundle in "${vst3_bundles[@]}"; do
-  cp -R "build/$bundle.vst3" "$deb_dir/stage/vst3/"
+  stage "build/$bundle.vst3" "$deb_dir/stage/vst3"
 done
-cp -R "build/$lv2_bundle.lv2" "$deb_dir/stage/lv2/"
-cp "build/$clap_file.clap" "$deb_dir/stage/clap/"
-cp build/tools/orvo-render/orvo-render "$deb_dir/stage/bin/"
+stage "build/$lv2_bundle.lv2" "$deb_dir/stage/lv2"
+stage "build/$clap_file.clap" "$deb_dir/stage/clap"
+stage build/tools/orvo-render/orvo-render "$deb_dir/stage/bin"
 cp "$docs/orvo-render.1" "$deb_dir/stage/man/"
 cp "$docs/guide.html" THIRD_PARTY_NOTICES "$deb_dir/stage/doc/"
 cp -R "$docs/images" "$deb_dir/stage/doc/"
@@ -241,7 +347,7 @@ cp CHANGELOG.md "$deb_dir/"
 normalize "$deb_dir/stage"
 (cd "$deb_dir" && dpkg-buildpackage -b -us -uc >"$work/debian/build.log" 2>&1) ||
   { cat "$work/debian/build.log" >&2; exit 1; }
-deb_file=${package}_${version}-1_amd64.deb
+deb_file=${package}_${release_version}-${debian_version##*-}_amd64.deb
 cp "$work/debian/$deb_file" "$dist/"
 
 (cd "$dist" && sha256sum "$(basename "$setup_file")" "$(basename "$zip_file")" "$deb_file" \
