@@ -23,8 +23,9 @@ constexpr int kKnobSpacing = 103;
 constexpr int kKnobTop = 40;
 constexpr int kTextKnobBottom = 139; // text knobs: image and the value text
 
-// The gain-reduction meter: the title row right of the title (which ends at x 215).
-constexpr IRect kMeterRect{560, 4, 1040, 26};
+// The gain-reduction meter: the title row right of the title (which ends at x 215), its
+// numbers beneath down to y 29, clear of the knobs' rings (from y 40).
+constexpr IRect kMeterRect{560, 4, 1040, 29};
 
 struct KnobLayout
 {
@@ -82,8 +83,7 @@ std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug, GainReductionReadout* g
                 plug, left, kKnobTop, knob.paramIdx, strip, IKnobControl::Direction::Vertical,
                 IKnobControl::kDefaultGearing));
     }
-    graphics->attachControl(
-        std::make_unique<IGainReductionMeter>(plug, kMeterRect, gainReduction));
+    graphics->attachControl(std::make_unique<IGainReductionMeter>(plug, kMeterRect, gainReduction));
     if (title == EditorTitle::Stereo)
     {
         // A small image with its own transparency, blended over the panel: the one
@@ -91,8 +91,8 @@ std::unique_ptr<IPlugEditor> makeEditor(IPlugBase& plug, GainReductionReadout* g
         const IBitmap stereoTitle =
             graphics->loadImage(kStereoTitleImageId, "resources/img/stereo-title.png", 1,
                                 largerImages(kStereoTitleImageId));
-        graphics->attachControl(std::make_unique<IBitmapControl>(
-            plug, kStereoTitleLeft, kStereoTitleTop, -1, stereoTitle));
+        graphics->attachControl(std::make_unique<IBitmapControl>(plug, kStereoTitleLeft,
+                                                                 kStereoTitleTop, -1, stereoTitle));
     }
     return graphics;
 }

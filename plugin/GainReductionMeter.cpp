@@ -21,6 +21,14 @@ constexpr IColor kMarks{140, 255, 255, 255};
 constexpr int kCaptionWidth = 40;
 constexpr int kTrackTop = 3;
 constexpr int kTrackHeight = 8;
+constexpr int kMarkLength = 3; // numbered marks; the others 2
+
+// The numbers: the knobs' value texts' size and weight (digits 7 px tall at 1x), an off-white
+// of more than 7:1 contrast with the panel beneath. Their cell starts a row below the
+// longest marks; the ascender above the digits leaves two bare rows between mark and digit.
+constexpr int kNumberSize = 10;
+constexpr IColor kNumberColor{255, 236, 228, 214};
+constexpr int kNumberGap = 1;
 
 } // namespace
 
@@ -101,16 +109,17 @@ bool IGainReductionMeter::draw(Canvas& canvas)
                         kOrangeHot);
 
     // Marks every 3 dB below the track, longer and numbered every 6.
-    IText numbers(8, IColor(190, 255, 255, 255), "Verdana", false, IText::Align::Center);
+    IText numbers(kNumberSize, kNumberColor, "Verdana", true, IText::Align::Center);
     for (int db = 0; db <= 24; db += 3)
     {
         const int x = trackX(db);
         const bool major = db % 6 == 0;
-        canvas.fillRect({x, t.B, x + 1, t.B + (major ? 3 : 2)}, kMarks);
+        canvas.fillRect({x, t.B, x + 1, t.B + (major ? kMarkLength : kMarkLength - 1)}, kMarks);
         if (major)
         {
             const std::string label = db == 0 ? "0" : "-" + std::to_string(db);
-            drawn &= canvas.drawText(numbers, IRect{x - 12, t.B + 2, x + 13, rect_.B}.intersect(rect_),
+            const int top = t.B + kMarkLength + kNumberGap;
+            drawn &= canvas.drawText(numbers, IRect{x - 12, top, x + 13, rect_.B}.intersect(rect_),
                                      label);
         }
     }

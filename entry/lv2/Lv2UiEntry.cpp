@@ -4,7 +4,7 @@
 // no gain table, no rebuild pool); its knobs follow the host's port events, its
 // meter the plugin's gain_reduction output, and its edits go out through
 // write_function. It draws at the host's ui:scaleFactor (from the options at
-// instantiation, and later ones through opts:interface).
+// instantiation, and later ones through opts:interface), else at the desktop's scale.
 #include <cstring>
 #include <memory>
 
@@ -16,6 +16,7 @@
 #include "platform/graphics/IGraphics.h"
 #include "platform/lv2plug/Lv2Identity.h"
 #include "platform/lv2plug/Lv2UiSession.h"
+#include "platform/x11/X11DesktopScale.h"
 #include "platform/x11/X11EditorWindow.h"
 #include "plugin/EditorLayout.h"
 #include "plugin/PluginConfig.h"
@@ -33,7 +34,7 @@ struct EditorUi
     const LV2UI_Resize* resize = nullptr;
     LV2_URID scaleFactorKey = 0; // 0 without urid:map
     LV2_URID floatType = 0;
-    float scaleFactor = 1.0f; // what opts:interface answers
+    float scaleFactor = 1.0f; // what opts:interface answers: the host's, else the desktop's
 };
 
 // The host's ui:scaleFactor among options (a list ending in a zero key): true with the factor
@@ -126,9 +127,16 @@ LV2UI_Handle instantiateKind(const EditorKind& kind, const char* pluginUri,
             ui->scaleFactorKey = map->map(map->handle, LV2_UI__scaleFactor);
             ui->floatType = map->map(map->handle, LV2_ATOM__Float);
         }
-        // The scale first: the window is made at the size it gives.
+        // The scale first, the host's or else the desktop's: the window is made at the size
+        // it gives.
         if (float factor = 1.0f; findScaleFactor(*ui, options, factor))
             applyScaleFactor(*ui, factor);
+        if (!ui->plug->editorScale().hasHostFactor())
+        {
+            const double desktop = Orvo::desktopEditorScale();
+            ui->plug->editorScale().apply(desktop);
+            ui->scaleFactor = static_cast<float>(desktop);
+        }
         ui->window = std::make_unique<Orvo::X11EditorWindow>(
             *graphics, reinterpret_cast<Orvo::X11EditorWindow::WindowId>(parent));
         ui->window->map();

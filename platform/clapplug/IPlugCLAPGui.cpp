@@ -1,5 +1,5 @@
 // The editor: the X11 window embedded in the host's window (Linux), sized as the editor is at
-// the host's display scale (set_scale, the session's EditorScale).
+// the host's display scale (set_scale, the session's EditorScale), else at the desktop's.
 #include "platform/clapplug/IPlugCLAP.h"
 
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #if !defined(_WIN32)
 #include "platform/clapplug/ClapEditorEmbedding.h"
+#include "platform/x11/X11DesktopScale.h"
 #endif
 
 namespace Orvo
@@ -28,9 +29,9 @@ bool IPlugCLAP::guiCreate(const char* api, bool isFloating)
         dynamic_cast<IGraphics*>(getGUI()) == nullptr)
         return false;
     guiCreated_ = true;
-    // A new GUI starts at 1 until the host gives its scale.
+    // A new GUI starts at the desktop's scale until the host gives its own.
     editorScale().forgetHostFactor();
-    editorScale().apply();
+    editorScale().apply(desktopEditorScale());
     knownWidth_ = 0;
     knownHeight_ = 0;
     return true;

@@ -10,6 +10,7 @@
 #include "platform/win32/Win32EditorWindow.h"
 #else
 #include "platform/vst3plug/X11EditorEmbedding.h"
+#include "platform/x11/X11DesktopScale.h"
 #endif
 
 namespace Orvo
@@ -91,6 +92,14 @@ IPlugVST3View::IPlugVST3View(IPlugVST3& plug) : plug_(plug)
 {
     plug_.viewCreated(this); // first: if it throws, no reference has been taken
     plug_.addRef();
+#if !defined(_WIN32)
+    // Hosts ask the size before they attach: the desktop's scale counts from here on.
+    if (hasEditor())
+    {
+        desktopFactor_ = desktopEditorScale();
+        plug_.editorScale().apply(desktopFactor_);
+    }
+#endif
     if (const IPlugEditor* editor = plug_.getGUI())
         hostSize_ = ViewRect{0, 0, editor->width(), editor->height()};
     knownSize_ = hostSize_;
@@ -142,7 +151,7 @@ void IPlugVST3View::openNativeWindow(void* parent)
         *editor, static_cast<Win32EditorWindow::WindowHandle>(parent));
     window_->setDpiChangedHook([this](double dpiScale) { platformScaleChanged(dpiScale); });
 #else
-    plug_.editorScale().apply();
+    plug_.editorScale().apply(desktopFactor_);
     if (runLoop_ == nullptr && frame_ != nullptr)
         runLoop_ = queryRunLoop(frame_);
     // The parent is the X window id itself, stored in the pointer.

@@ -28,9 +28,10 @@ class Win32EditorWindow;
 // The display scale: a host's content scale factor (IPlugViewContentScaleSupport, which
 // queryInterface answers) is the session's EditorScale; without one the editor draws at 1, on
 // Windows at the DPI scale of the parent window it is attached to, and at the new one whenever
-// the system says the window's DPI changed (a move to a monitor of another scale). Whenever
-// the editor's size then differs from the one the host knows (from getSize, onSize or an
-// earlier request), the view asks the frame's resizeView for it. main thread
+// the system says the window's DPI changed (a move to a monitor of another scale), on Linux at
+// the desktop's (desktopEditorScale, read when the view is made, before the host asks its
+// size). Whenever the editor's size then differs from the one the host knows (from getSize,
+// onSize or an earlier request), the view asks the frame's resizeView for it. main thread
 class IPlugVST3View : public Vst::IPlugView, public Vst::IPlugViewContentScaleSupport
 {
 public:
@@ -126,6 +127,8 @@ private:
     std::unique_ptr<Win32EditorWindow> window_;
 #else
     std::unique_ptr<X11EditorEmbedding> embedding_;
+    // The desktop's scale, for as long as the host gives none.
+    double desktopFactor_ = 1.0;
 #endif
 };
 

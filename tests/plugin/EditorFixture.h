@@ -10,10 +10,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace Orvo::EditorTest
 {
+
+// 64-bit FNV-1a of the picture's bytes outside a rectangle (device pixels), row by row: the
+// pictures a test has seen, held as one number each.
+inline std::uint64_t fingerprintOutside(const RgbaImage& picture, const IRect& excluded)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (!excluded.contains(x, y))
+                for (int k = 0; k < 4; ++k)
+                    h = (h ^ picture.row(y)[x * 4 + k]) * 1099511628211ull;
+    return h;
+}
 
 // The plugin with the editor its constructor built, and ways to reach its
 // controls: control 0 is the background, knob i is control i + 1.

@@ -1,6 +1,7 @@
 // The CLAP editor under a private Xvfb, as a host embeds it: created for X11,
 // parented into the host's window, run from the host's timer and descriptor
-// calls, and its knob edits reaching the host as gesture and value events.
+// calls, and its knob edits reaching the host as gesture and value events; without set_scale,
+// at the desktop's scale.
 #include "ClapTestHost.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,33 @@ TEST_F(ClapEditorTest, TheResizeHintsAreAFixedSizeAtTheLayoutsAspectRatio)
         EXPECT_FALSE(gui->can_resize(p));
     }
     EXPECT_FALSE(gui->get_resize_hints(p, nullptr));
+}
+
+// The desktop's resources hold Xft.dpi: 192 and the host gives no scale: the GUI is created at
+// 2 (the size before set_parent, the window); set_scale(1) then wins.
+TEST_F(ClapEditorTest, WithoutSetScaleTheEditorOpensAtTheDesktopsScale)
+{
+    const Testing::X11DesktopResources resources(x->display, "Xft.dpi:\t192\n");
+    const clap_plugin_t* p = plug->plugin();
+    ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_X11, false));
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(p, &w, &h));
+    EXPECT_EQ(w, 2110u);
+    EXPECT_EQ(h, 310u);
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = x->parent;
+    ASSERT_TRUE(gui->set_parent(p, &window));
+    ASSERT_TRUE(gui->show(p));
+    pump();
+    ASSERT_EQ(x->children().size(), 1u);
+    EXPECT_EQ(x->sizeOf(x->children()[0]), std::make_pair(2110, 310));
+
+    EXPECT_TRUE(gui->set_scale(p, 1.0));
+    ASSERT_TRUE(gui->get_size(p, &w, &h));
+    EXPECT_EQ(w, 1055u) << "the host's scale wins";
+    pump();
+    EXPECT_EQ(x->sizeOf(x->children()[0]), std::make_pair(1055, 155));
 }
 
 } // namespace

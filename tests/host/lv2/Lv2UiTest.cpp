@@ -264,6 +264,26 @@ TEST_F(Lv2UiTest, AtScaleFactorTwoTheUiOpensTwiceAsLargeAndADragOnAScaledKnobWri
     EXPECT_NEAR(writes.back().value, -40.0f * 33.0f / 99.0f / 4.0f, 1e-3f);
 }
 
+// The desktop's resources hold Xft.dpi: 192 and the host's options no ui:scaleFactor: the UI
+// opens at 2 and opts:interface answers 2; a ui:scaleFactor of 1 among the options wins.
+TEST_F(Lv2UiTest, WithoutAScaleFactorTheUiOpensAtTheDesktopsScale)
+{
+    const Testing::X11DesktopResources resources(x->display, "Xft.dpi:\t192\n");
+    ui = open();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(width, 2110);
+    EXPECT_EQ(height, 310);
+    pump();
+    EXPECT_EQ(x->sizeOf(reinterpret_cast<Window>(widget)), std::make_pair(2110, 310));
+    descriptor->cleanup(ui);
+
+    ui = openScaled(1.0f);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(width, 1055) << "the host's factor wins";
+    pump();
+    EXPECT_EQ(x->sizeOf(reinterpret_cast<Window>(widget)), std::make_pair(1055, 155));
+}
+
 struct ScaleOptionCase
 {
     const char* name;

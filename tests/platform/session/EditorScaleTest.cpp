@@ -1,6 +1,6 @@
 // The display scale a host gives the editor, held by the session for every format: what is
 // accepted, what the editor is set to with and without a factor from the host, and forgetting
-// it when the host's view goes.
+// it when the host's view goes; and the desktop's scale on X11 for a host that gives none.
 #include "platform/session/PluginSession.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace Orvo
@@ -109,6 +112,89 @@ INSTANTIATE_TEST_SUITE_P(
                       FactorCase{-2.0, false, 0.0},
                       FactorCase{std::numeric_limits<double>::quiet_NaN(), false, 0.0},
                       FactorCase{std::numeric_limits<double>::infinity(), false, 0.0}));
+
+struct XftDpiCase
+{
+    const char* resource;
+    double factor;
+};
+
+std::ostream& operator<<(std::ostream& os, const XftDpiCase& c)
+{
+    return os << '"' << c.resource << '"';
+}
+
+class XftDpiTest : public ::testing::TestWithParam<XftDpiCase>
+{
+};
+
+TEST_P(XftDpiTest, TheResourcesDotsPerInchOver96ToAQuarterWithinOneToThree)
+{
+    EXPECT_EQ(EditorScale::xftDpiFactor(GetParam().resource), GetParam().factor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resources, XftDpiTest,
+    ::testing::Values(XftDpiCase{"96", 1.0}, XftDpiCase{"144", 1.5}, XftDpiCase{"192", 2.0},
+                      XftDpiCase{"192.0", 2.0}, XftDpiCase{" 192\t", 2.0}, XftDpiCase{"120", 1.25},
+                      XftDpiCase{"100", 1.0}, XftDpiCase{"110", 1.25}, XftDpiCase{"288", 3.0},
+                      // Below 96, and a huge one: the editor's limits.
+                      XftDpiCase{"72", 1.0}, XftDpiCase{"1e9", 3.0}, XftDpiCase{"9600", 3.0},
+                      // Not a positive finite number: as without the resource.
+                      XftDpiCase{"", 1.0}, XftDpiCase{"garbage", 1.0}, XftDpiCase{"192dpi", 1.0},
+                      XftDpiCase{"1 92", 1.0}, XftDpiCase{"0", 1.0}, XftDpiCase{"-192", 1.0},
+                      XftDpiCase{"nan", 1.0}, XftDpiCase{"inf", 1.0}, XftDpiCase{"1e999", 1.0}));
+
+struct DesktopCase
+{
+    const char* name;
+    DesktopScaleSignals signals;
+    double factor;
+};
+
+std::ostream& operator<<(std::ostream& os, const DesktopCase& c)
+{
+    return os << c.name;
+}
+
+class DesktopFactorTest : public ::testing::TestWithParam<DesktopCase>
+{
+};
+
+// Xft.dpi's scale, unless the host's toolkit scales its windows itself; and a host's factor
+// wins over the desktop's.
+TEST_P(DesktopFactorTest, XftDpiCountsUnlessTheHostsToolkitScalesItsWindowsAndTheHostsFactorWins)
+{
+    const DesktopCase& c = GetParam();
+    EXPECT_EQ(EditorScale::desktopFactor(c.signals), c.factor);
+
+    Session s;
+    s.editorScale().apply(EditorScale::desktopFactor(c.signals));
+    EXPECT_EQ(s.editor->scale(), c.factor);
+    ASSERT_TRUE(s.editorScale().setHostFactor(1.25));
+    s.editorScale().apply(EditorScale::desktopFactor(c.signals));
+    EXPECT_EQ(s.editor->scale(), 1.25) << "the host's factor";
+    EXPECT_EQ(s.editorScale().width(), 1319);
+}
+
+const std::optional<std::string> kNone;
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, DesktopFactorTest,
+    ::testing::Values(DesktopCase{"NoResource", {kNone, kNone, kNone, false}, 1.0},
+                      DesktopCase{"Dpi192", {"192", kNone, kNone, false}, 2.0},
+                      DesktopCase{"Dpi144", {"144", kNone, kNone, false}, 1.5},
+                      DesktopCase{"Garbage", {"high", kNone, kNone, false}, 1.0},
+                      // A toolkit told to draw at 1 scales nothing: Xft.dpi counts.
+                      DesktopCase{"Dpi192GdkScaleOne", {"192", "1", "1.0", false}, 2.0},
+                      // Scales that are no number: the toolkits ignore them too.
+                      DesktopCase{"Dpi192GdkScaleGarbage", {"192", "x", "", false}, 2.0},
+                      DesktopCase{"Dpi192GdkScaleTwo", {"192", "2", kNone, false}, 1.0},
+                      DesktopCase{"GdkScaleTwo", {kNone, "2", kNone, false}, 1.0},
+                      DesktopCase{"Dpi192QtScaleFactorTwo", {"192", kNone, "2", false}, 1.0},
+                      DesktopCase{"QtScaleFactorOneAndAHalf", {kNone, kNone, "1.5", false}, 1.0},
+                      DesktopCase{"Dpi192QtHost", {"192", kNone, kNone, true}, 1.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditorScaleTest, WithoutAnEditorNothingIsDrawnAndTheSizeIsNone)
 {

@@ -1,6 +1,7 @@
 // The VST3 view at a host's display scale under Xvfb: IPlugViewContentScaleSupport, the size
 // the frame is asked for, the window's size and picture, a drag at a knob's scaled position,
-// a scale changed while the editor is open and one set before it is attached.
+// a scale changed while the editor is open and one set before it is attached; without a factor
+// from the host, the desktop's (Xft.dpi).
 #include <cmath>
 #include <limits>
 
@@ -270,6 +271,51 @@ TEST_F(X11StereoScaledViewTest,
     EXPECT_TRUE(waitUntil([&] { return windowSize() == std::make_pair(2110, 310); }));
     EXPECT_TRUE(waitUntil([&] { return sameColours(capture(child()), offscreen(2.0)); }));
     EXPECT_NEAR(dragKnob(Plug::kThreshold, -99, 2.0), -0.25, 1e-12);
+    detach();
+}
+
+// The desktop's resources hold Xft.dpi: 192 (as xrdb leaves them) before the host makes the
+// view, and the host gives no factor: the view's size, the window and its picture are the
+// editor's at 2. A factor the host gives later wins.
+class X11DesktopScaledViewTest : public X11ScaledViewTest
+{
+protected:
+    void SetUp() override
+    {
+        X11TestServer* xvfb = server(screenDepth());
+        if (xvfb == nullptr)
+            GTEST_SKIP() << "Xvfb is not installed";
+        desktop = XOpenDisplay(xvfb->displayName().c_str());
+        ASSERT_NE(desktop, nullptr);
+        resources = std::make_unique<X11DesktopResources>(desktop, "Xft.dpi:\t192\n");
+        X11ScaledViewTest::SetUp();
+    }
+    void TearDown() override
+    {
+        X11ScaledViewTest::TearDown();
+        resources.reset();
+        if (desktop != nullptr)
+            XCloseDisplay(desktop);
+    }
+
+    Display* desktop = nullptr;
+    std::unique_ptr<X11DesktopResources> resources;
+};
+
+TEST_F(X11DesktopScaledViewTest, WithoutTheHostsFactorTheEditorOpensAtTheDesktopsScale)
+{
+    EXPECT_EQ(viewSize().right, 2110) << "the size the host reads before it attaches";
+    EXPECT_EQ(viewSize().bottom, 310);
+    XResizeWindow(host, parent, 2150, 350);
+    attachAndShow();
+    EXPECT_EQ(windowSize(), std::make_pair(2110, 310));
+    EXPECT_TRUE(frame.resizeRequests().empty()) << "the host read the size";
+    EXPECT_TRUE(waitUntil([&] { return sameColours(capture(child()), offscreen(2.0)); }));
+
+    EXPECT_EQ(scaleSupport()->setContentScaleFactor(1.0f), kResultTrue);
+    ASSERT_EQ(frame.resizeRequests().size(), 1u);
+    EXPECT_EQ(frame.resizeRequests()[0].right, kEditorWidth) << "the host's factor wins";
+    EXPECT_TRUE(waitUntil([&] { return windowSize() == std::make_pair(1055, 155); }));
     detach();
 }
 

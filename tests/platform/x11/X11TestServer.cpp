@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace Orvo::Testing
@@ -126,6 +127,21 @@ X11TestServer::~X11TestServer()
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+}
+
+X11DesktopResources::X11DesktopResources(Display* display, const std::string& resources)
+    : display_(display)
+{
+    XChangeProperty(display_, RootWindow(display_, 0), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(display_, False);
+}
+
+X11DesktopResources::~X11DesktopResources()
+{
+    XDeleteProperty(display_, RootWindow(display_, 0), XA_RESOURCE_MANAGER);
+    XSync(display_, False);
 }
 
 } // namespace Orvo::Testing

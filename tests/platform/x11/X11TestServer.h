@@ -3,6 +3,8 @@
 #include <string>
 #include <sys/types.h>
 
+struct _XDisplay;
+
 namespace Orvo::Testing
 {
 
@@ -28,6 +30,21 @@ public:
 private:
     pid_t pid_ = -1;
     std::string displayName_;
+};
+
+// The desktop's X resources, as xrdb leaves them: the RESOURCE_MANAGER property of the root
+// window of screen 0 holds `resources` while this lives, and is deleted after. A program
+// reads it when it opens its connection.
+class X11DesktopResources
+{
+public:
+    X11DesktopResources(_XDisplay* display, const std::string& resources);
+    ~X11DesktopResources();
+    X11DesktopResources(const X11DesktopResources&) = delete;
+    X11DesktopResources& operator=(const X11DesktopResources&) = delete;
+
+private:
+    _XDisplay* display_;
 };
 
 } // namespace Orvo::Testing
