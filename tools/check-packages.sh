@@ -201,6 +201,8 @@ check_windows() {
     cmp -s "$scratch/before.txt" "$scratch/after.txt"
   stop_wine "$prefix"
   check "no Wine process of the prefix is left" test -z "$(wine_processes "$prefix")"
+  check "a program holding a file stops the installer and uninstaller before any change" \
+    bash tools/check-windows-held-files.sh "$setup"
   unset WINEPREFIX
 }
 

@@ -301,6 +301,9 @@ cp resources/img/PlugIn.ico "$nsis/PlugIn.ico"
   echo "  RMDir \"\$INSTDIR\\images\""
   echo "!macroend"
 } >"$nsis/files.nsh"
+# What the installer and the uninstaller check they can change before they change anything.
+printf '!macro CheckFiles\n%s\n!macroend\n' \
+  "$(sed -n 's/^  Delete /  !insertmacro CheckFile /p' "$nsis/files.nsh")" >>"$nsis/files.nsh"
 setup_file=$dist/$win_name-setup.exe
 makensis -V2 -DVERSION="$version" -DSTAGE="$nsis" -DOUTFILE="$setup_file" \
   packaging/windows/installer.nsi
