@@ -85,7 +85,7 @@ grep -q "Class: 0 '$class_name' 'Audio Module Class'" "$work/log" \
 expect name "$class_name"
 expect uid "$uid"
 expect category "$category"
-expect version 1.0.0
+expect version 1.0.1
 expect sdk-version "VST 3.6.0"
 expect n_inputs "$channels"
 expect n_outputs "$channels"

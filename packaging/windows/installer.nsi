@@ -1,6 +1,6 @@
 ; The Windows installer of OrvoVedidizOredevodur, built by tools/package.sh with Debian's
 ; makensis:
-;   makensis -DVERSION=1.0.0 -DSTAGE=<staged files> -DOUTFILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=1.0.1 -DSTAGE=<staged files> -DOUTFILE=<setup.exe> installer.nsi
 ; STAGE holds the files to install (the VST3 bundles, LICENSE.txt, THIRD_PARTY_NOTICES.txt,
 ; the guide, PlugIn.ico) and files.nsh, which package.sh writes from its list of bundles: the
 ; File, Delete and RMDir lines of every file, so that the uninstaller removes exactly what the

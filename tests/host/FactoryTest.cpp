@@ -201,7 +201,7 @@ TEST(Factory, ExtendedClassRecordEveryField)
     EXPECT_EQ(info.classFlags, 2u); // simple mode supported, not distributable
     EXPECT_EQ(fieldText(info.subCategories), "Fx|Dynamics");
     EXPECT_EQ(fieldText(info.vendor), "");
-    EXPECT_EQ(fieldText(info.version), "1.0.0");
+    EXPECT_EQ(fieldText(info.version), "1.0.1");
     EXPECT_EQ(fieldText(info.sdkVersion), "VST 3.6.0");
     EXPECT_TRUE(zeroPadded(info.category));
     EXPECT_TRUE(zeroPadded(info.name));
@@ -227,7 +227,7 @@ TEST(Factory, UnicodeClassRecordMatchesTheEightBitOne)
     EXPECT_EQ(info.classFlags, 2u);
     EXPECT_EQ(fieldText(info.subCategories), "Fx|Dynamics");
     EXPECT_EQ(info.vendor, std::u16string());
-    EXPECT_EQ(info.version, std::u16string(u"1.0.0"));
+    EXPECT_EQ(info.version, std::u16string(u"1.0.1"));
     EXPECT_EQ(info.sdkVersion, std::u16string(u"VST 3.6.0"));
     EXPECT_TRUE(zeroPadded(info.name));
     EXPECT_TRUE(zeroPadded(info.vendor));

@@ -85,14 +85,14 @@ TEST(StereoFactory, HoldsOneClassWithItsOwnIdNameAndSubCategories)
     EXPECT_EQ(fieldText(info2.subCategories), "Fx|Dynamics|Stereo");
     EXPECT_EQ(info2.classFlags, 2u);
     EXPECT_EQ(fieldText(info2.vendor), "");
-    EXPECT_EQ(fieldText(info2.version), "1.0.0");
+    EXPECT_EQ(fieldText(info2.version), "1.0.1");
     EXPECT_EQ(fieldText(info2.sdkVersion), "VST 3.6.0");
     Vst::PClassInfoW infoW{};
     ASSERT_EQ(f3->getClassInfoUnicode(0, &infoW), Vst::kResultOk);
     EXPECT_EQ(hexOf(infoW.cid), RawIds::kStereoPluginClassBytesText);
     EXPECT_EQ(infoW.name, std::u16string(u"OrvoVedidizOredevodur Stereo"));
     EXPECT_EQ(fieldText(infoW.subCategories), "Fx|Dynamics|Stereo");
-    EXPECT_EQ(infoW.version, std::u16string(u"1.0.0"));
+    EXPECT_EQ(infoW.version, std::u16string(u"1.0.1"));
     EXPECT_NE(f3->getClassInfo2(1, &info2), Vst::kResultOk);
     f3->release();
 }

@@ -84,7 +84,7 @@ TEST(ClapEntryTest, TheFactoryDescribesTheTwoPluginsAndCreatesOnlyThem)
     EXPECT_STREQ(d->id, kPluginId);
     EXPECT_STREQ(d->name, "OrvoVedidizOredevodur");
     EXPECT_STREQ(d->vendor, "Orvo Audio");
-    EXPECT_STREQ(d->version, "1.0.0");
+    EXPECT_STREQ(d->version, "1.0.1");
     std::vector<std::string> features;
     for (const char* const* p = d->features; *p != nullptr; ++p)
         features.emplace_back(*p);

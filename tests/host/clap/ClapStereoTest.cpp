@@ -43,7 +43,7 @@ TEST(ClapStereoEntryTest, TheSecondDescriptorIsTheStereoPlugin)
     EXPECT_STREQ(d->name, "OrvoVedidizOredevodur Stereo");
     EXPECT_STREQ(d->vendor, mono->vendor);
     EXPECT_STREQ(d->url, mono->url);
-    EXPECT_STREQ(d->version, "1.0.0");
+    EXPECT_STREQ(d->version, "1.0.1");
     EXPECT_EQ(d->clap_version.major, 1u);
     std::vector<std::string> features;
     for (const char* const* p = d->features; *p != nullptr; ++p)
