@@ -12,6 +12,9 @@
 #   lv2      Debian 11's lv2apply runs both installed LV2 plug-ins on a file: the same bytes as
 #            this machine's lv2apply gives
 #   render   the installed orvo-render --demo writes the same bytes as on this machine
+#   deb      the Debian package installs on Debian 11 (dpkg -i, its dependencies met there):
+#            lv2ls lists both plug-ins, both bundles and orvo-render give the same bytes as the
+#            archive's; dpkg -P leaves none of its folders
 # The test hosts run inside the root by chroot, in a mount namespace of their own with this
 # tree at its own path (read-only), so that what they were built to find is there; it needs
 # root (through sudo otherwise).
@@ -186,6 +189,30 @@ echo "    demo-out.wav: $(md5sum <"$work/demo-out.wav" 2>/dev/null | cut -d' ' -
   "$(md5sum <"$work/here/demo-out.wav" | cut -d' ' -f1) here"
 check "orvo-render --demo writes the same demo-out.wav on Debian 11 as here" \
   cmp "$work/demo-out.wav" "$work/here/demo-out.wav"
+
+# --- The Debian package on Debian 11 --------------------------------------------------------
+echo "The Debian package, installed on Debian 11:"
+cp "$deb" "$work/package.deb"
+# (A run cut short may have left it installed.)
+in_root dpkg -P "$package" >/dev/null 2>&1 || true
+check "dpkg -i" passes dpkg -i package.deb
+listed=$(in_root env LV2_PATH=/usr/lib/lv2 lv2ls 2>/dev/null |
+  grep -cx "$lv2_uri\(Stereo\)\?" || true)
+check "lv2ls lists both plug-ins from /usr/lib/lv2" test "$listed" = 2
+mkdir -p "$work/deb-out"
+for bundle in "$product" "$stereo"; do
+  in_root "$hosts/orvo_output_render" render "/usr/lib/vst3/$bundle.vst3" "deb-out/$bundle.f64" \
+    >"$log" 2>&1 || cat "$log"
+  check "/usr/lib/vst3/$bundle.vst3 renders the same bytes as the archive's" \
+    cmp "$work/deb-out/$bundle.f64" "$work/$bundle.f64"
+done
+in_root sh -c 'cd deb-out && /usr/bin/orvo-render --demo --quiet' >"$log" 2>&1 || cat "$log"
+check "/usr/bin/orvo-render --demo writes the same demo-out.wav" \
+  cmp "$work/deb-out/demo-out.wav" "$work/demo-out.wav"
+check "dpkg -P" passes dpkg -P "$package"
+check "dpkg -P leaves none of its folders" \
+  test ! -e "$root/usr/lib/vst3/$product.vst3" -a ! -e "$root/usr/lib/lv2/$product.lv2" -a \
+  ! -e "$root/usr/lib/clap/$product.clap" -a ! -e "$root/usr/bin/orvo-render"
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
