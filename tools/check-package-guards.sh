@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Tests what tools/package.sh refuses and what it leaves out, in a temporary clone of this
 # commit and without compiling: a stand-in for cmake "builds" by copying the release outputs
-# of build/ and build-windows/ into the clone (run it after tools/package.sh, which checked
-# them), and the rest of package.sh runs as for a release.
+# of build-release/ and build-windows/ into the clone (run it after tools/package.sh, which
+# checked them), and the rest of package.sh runs as for a release.
 #   dirty tree    a modified, a staged and a deleted tracked file are each refused before
 #                 anything is built
 #   the lists     a build that lacks a listed file (with an old one where it belongs), or
 #                 writes a file the lists do not name, stops package.sh before any release file
-#   leftovers     files earlier builds left in the bundles of build/ and build-windows/ reach no
-#                 release file (and an untracked file does not stop package.sh)
+#   leftovers     files earlier builds left in the bundles of build-release/ and build-windows/
+#                 reach no release file (and an untracked file does not stop package.sh)
 #   marked        ORVO_ALLOW_DIRTY=1 builds from a modified tree, the files marked VERSION-dirty
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,8 +18,9 @@ product=OrvoVedidizOredevodur
 stereo=OrvoVedidizOredevodurStereo
 version=$(sed -n 's/^project(OrvoVedidizOredevodur VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 # What the builds make for a release.
-items=("build/$product.vst3" "build/$stereo.vst3" "build/$product.lv2" "build/$product.clap"
-  build/tools/orvo-render/orvo-render "build-windows/$product.vst3" "build-windows/$stereo.vst3")
+items=("build-release/$product.vst3" "build-release/$stereo.vst3" "build-release/$product.lv2"
+  "build-release/$product.clap" build-release/tools/orvo-render/orvo-render
+  "build-windows/$product.vst3" "build-windows/$stereo.vst3")
 for item in "${items[@]}"; do
   [ -e "$item" ] || { echo "check-package-guards.sh: no $item: run tools/package.sh first" >&2; exit 1; }
 done
@@ -42,9 +43,11 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 clone=$scratch/clone
 git clone -q --no-hardlinks "$root" "$clone"
-# Configured trees, so that package.sh reuses them instead of installing and building.
-mkdir -p "$clone/build" "$clone/build-windows"
-touch "$clone/build/CMakeCache.txt" "$clone/build-windows/CMakeCache.txt"
+# Configured trees, so that package.sh reuses them instead of installing and building, and the
+# Debian 11 root the release is built against (only named: nothing is compiled).
+mkdir -p "$clone/build-release" "$clone/build-windows"
+touch "$clone/build-release/CMakeCache.txt" "$clone/build-windows/CMakeCache.txt"
+ln -s "$root/build-bullseye" "$clone/build-bullseye"
 
 # cmake without compiling: configuring does nothing; building a preset writes the real build's
 # release outputs into the clone, over what its folders hold (as a build writes its outputs),
@@ -56,7 +59,7 @@ set -euo pipefail
 echo "cmake $*" >>"$FAKE_LOG"
 [ "$1" = --build ] || exit 0
 case $3 in
-  default) tree=build ;;
+  release) tree=build-release ;;
   windows) tree=build-windows ;;
   *) exit 1 ;;
 esac
@@ -115,18 +118,18 @@ for entry in "${dirty_cases[@]}"; do
 done
 
 echo "package.sh on builds that do not make what the release files list:"
-echo "an old module" >"$clone/build/$product.clap"
-package no-clap FAKE_SKIP="build/$product.clap"
+echo "an old module" >"$clone/build-release/$product.clap"
+package no-clap FAKE_SKIP="build-release/$product.clap"
 check "a CLAP file the build no longer writes stops it (the old one is not shipped)" \
-  stopped no-clap "the build wrote no build/$product.clap"
+  stopped no-clap "the build wrote no build-release/$product.clap"
 extra=build-windows/$stereo.vst3/Contents/Resources/extra.json
 package extra FAKE_EXTRA="$extra"
 check "a file the build writes and the lists do not name stops it" \
   stopped extra "not in the lists: Contents/Resources/extra.json"
 
 echo "package.sh over leftovers of earlier builds:"
-leftovers=("build/$product.vst3/Contents/Resources/leftover.json" "build/$product.lv2/leftover.ttl"
-  "build-windows/$stereo.vst3/Contents/x86_64-win/leftover.dll")
+leftovers=("build-release/$product.vst3/Contents/Resources/leftover.json"
+  "build-release/$product.lv2/leftover.ttl" "build-windows/$stereo.vst3/Contents/x86_64-win/leftover.dll")
 for f in "${leftovers[@]}"; do
   mkdir -p "$clone/$(dirname "$f")"
   echo "left by an earlier build" >"$clone/$f"

@@ -320,9 +320,12 @@ check_reproducible() {
     echo "  note: the working tree has uncommitted changes; the clone builds the last commit"
   fi
   # The libraries Debian does not package for MinGW (libpng, FreeType, GoogleTest), built
-  # from Debian's sources into build-windows/deps, are inputs like the compilers: reused.
-  mkdir -p "$clone/build-windows"
+  # from Debian's sources into build-windows/deps, and the Debian 11 root the Linux release is
+  # built against, are inputs like the compilers: reused (the root's files linked, not copied).
+  mkdir -p "$clone/build-windows" "$clone/build-bullseye"
   cp -a build-windows/deps "$clone/build-windows/deps"
+  "${as_root[@]}" cp -al build-bullseye/root "$clone/build-bullseye/root"
+  cleanups+=("${as_root[*]} rm -rf '$clone/build-bullseye'")
   cleanups+=("stop_wine '$clone/build-windows/wine'")
   local start=$SECONDS
   (cd "$clone" && bash tools/package.sh >"$scratch/clone-package.log" 2>&1) ||
@@ -342,7 +345,7 @@ check_reproducible() {
   for f in "$product.vst3/Contents/x86_64-linux/$product.so" \
     "$stereo.vst3/Contents/x86_64-linux/$stereo.so" "$product.lv2/$product.so" \
     "$product.lv2/${product}_ui.so" "$product.clap" tools/orvo-render/orvo-render; do
-    check "build/$f is the same bytes" cmp "build/$f" "$clone/build/$f"
+    check "build-release/$f is the same bytes" cmp "build-release/$f" "$clone/build-release/$f"
   done
   if cmp -s "$setup" "$clone/$setup"; then
     echo "    the NSIS installer is the same bytes too"

@@ -5,9 +5,11 @@
 #   orvovedidizoredevodur_VERSION-1_amd64.deb            the Debian package (debhelper)
 #   OrvoVedidizOredevodur-VERSION-linux-x86_64.tar.gz    the Linux archive with install.sh
 #   SHA256SUMS                                           their checksums
-# It installs the packages it needs, builds the Linux tree in build/ and the Windows tree in
-# build-windows/ (reusing them when present; a new build builds no tests or benchmarks), and
-# assembles the files in build-package/. VERSION is the CMake project's version.
+# It installs the packages it needs, builds the Linux release in build-release/ (the release
+# preset: Debian 12's GCC against Debian 11, which tools/bullseye-root.sh makes in
+# build-bullseye/root, so that the binaries load on glibc 2.31 and later) and the Windows tree
+# in build-windows/ (reusing them when present; a new Windows build builds no tests or
+# benchmarks), and assembles the files in build-package/. VERSION is the CMake project's version.
 # Every file is reproducible: the same commit gives the same bytes, in any folder and at any
 # time (SOURCE_DATE_EPOCH is the commit's time; archives are sorted, with fixed times and
 # owners). So the files are a commit's: a tree with uncommitted changes to tracked files is
@@ -92,26 +94,28 @@ packages=(nsis debhelper dpkg-dev zip python3-markdown)
 install_missing "${packages[@]}"
 
 # What the builds make for a release, each item with its files (relative to a folder item).
+linux_build=build-release
 linux_items=()
 windows_items=()
 for bundle in "${vst3_bundles[@]}"; do
-  linux_items+=("build/$bundle.vst3")
+  linux_items+=("$linux_build/$bundle.vst3")
   windows_items+=("build-windows/$bundle.vst3")
 done
-linux_items+=("build/$lv2_bundle.lv2" "build/$clap_file.clap" build/tools/orvo-render/orvo-render)
+linux_items+=("$linux_build/$lv2_bundle.lv2" "$linux_build/$clap_file.clap"
+  "$linux_build/tools/orvo-render/orvo-render")
 
 item_files() { # item: its files, one a line
   local item=$1 name
   name=${item##*/}
   name=${name%.*}
   case $item in
-    build/*.vst3 | build-windows/*.vst3)
+    "$linux_build"/*.vst3 | build-windows/*.vst3)
       echo Contents/Resources/moduleinfo.json
       echo "Contents/Resources/Snapshots/${class_ids[$name]}_snapshot.png"
       ;;&
-    build/*.vst3) echo "Contents/x86_64-linux/$name.so" ;;
+    "$linux_build"/*.vst3) echo "Contents/x86_64-linux/$name.so" ;;
     build-windows/*.vst3) printf '%s\n' "Contents/x86_64-win/$name.vst3" desktop.ini PlugIn.ico ;;
-    build/*.lv2) printf '%s\n' "${lv2_files[@]}" ;;
+    "$linux_build"/*.lv2) printf '%s\n' "${lv2_files[@]}" ;;
   esac
 }
 
@@ -149,18 +153,14 @@ stage() { # item folder
 # longer builds) goes: each of them is written again by the builds below.
 rm -rf "${linux_items[@]}" "${windows_items[@]}"
 
-# The release flags, the same whether build/ was made by the tests or here: no debug
-# information (the packages are stripped), no sanitizer.
-release_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
-if [ -f build/CMakeCache.txt ]; then
-  cmake --preset default "${release_flags[@]}" >/dev/null
-else
+# The Linux release (the release preset: no debug information, the packages are stripped; no
+# sanitizer; the release targets only) against the Debian 11 root.
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
   bash tools/install-deps.sh
-  cmake --preset default "${release_flags[@]}" -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_BENCH=OFF \
-    >/dev/null
 fi
-cmake --build --preset default -j"$jobs"
+bash tools/bullseye-root.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs"
 
 if [ -f build-windows/CMakeCache.txt ]; then
   cmake --preset windows >/dev/null
@@ -199,7 +199,7 @@ crlf() {
 # python3-markdown renders it: /usr/bin/python3, whatever else is first on PATH).
 docs=$work/docs
 mkdir -p "$docs/images"
-render=(build/tools/orvo-render/orvo-render --bundle "build/$product.vst3" --quiet)
+render=("$linux_build/tools/orvo-render/orvo-render" --bundle "$linux_build/$product.vst3" --quiet)
 "${render[@]}" --set Threshold=-20 --set Slope=4 --curve "$docs/images/curve-ratio.png"
 "${render[@]}" --set Threshold=-20 --set Slope=4 --set Softness=-3 \
   --curve "$docs/images/curve-hard-knee.png"
@@ -211,7 +211,7 @@ render=(build/tools/orvo-render/orvo-render --bundle "build/$product.vst3" --qui
 cp "$work/demo/demo-plot.png" "$work/demo/demo-curve.png" "$docs/images/"
 cp docs/editor.png "$docs/images/editor.png"
 # The stereo plugin's editor: the snapshot its bundle holds, drawn from the plugin object.
-cp build/OrvoVedidizOredevodurStereo.vst3/Contents/Resources/Snapshots/9518E8CF2434673E6160CD1655D715C7_snapshot.png \
+cp "$linux_build"/OrvoVedidizOredevodurStereo.vst3/Contents/Resources/Snapshots/9518E8CF2434673E6160CD1655D715C7_snapshot.png \
   "$docs/images/editor-stereo.png"
 /usr/bin/python3 - docs/guide.md "$docs/guide.html" "$product $release_version" <<'PYTHON'
 import sys, markdown
@@ -313,11 +313,11 @@ linux_name=$product-$release_version-linux-x86_64
 linux=$work/linux/$linux_name
 mkdir -p "$linux/vst3" "$linux/lv2" "$linux/clap" "$linux/bin" "$linux/doc"
 for bundle in "${vst3_bundles[@]}"; do
-  stage "build/$bundle.vst3" "$linux/vst3"
+  stage "$linux_build/$bundle.vst3" "$linux/vst3"
 done
-stage "build/$lv2_bundle.lv2" "$linux/lv2"
-stage "build/$clap_file.clap" "$linux/clap"
-stage build/tools/orvo-render/orvo-render "$linux/bin"
+stage "$linux_build/$lv2_bundle.lv2" "$linux/lv2"
+stage "$linux_build/$clap_file.clap" "$linux/clap"
+stage "$linux_build/tools/orvo-render/orvo-render" "$linux/bin"
 # Stripped as the Debian package's are: the archive ships no symbol tables.
 find "$linux" -type f \( -name '*.so' -o -name '*.clap' -o -name orvo-render \) \
   -exec strip --strip-unneeded {} +
@@ -338,11 +338,11 @@ cp -R packaging/debian "$deb_dir/debian"
 # The package's version: the changelog's, with the upstream part marked when it is.
 sed -i "1s/($version-/($release_version-/" "$deb_dir/debian/changelog"
 for bundle in "${vst3_bundles[@]}"; do
-  stage "build/$bundle.vst3" "$deb_dir/stage/vst3"
+  stage "$linux_build/$bundle.vst3" "$deb_dir/stage/vst3"
 done
-stage "build/$lv2_bundle.lv2" "$deb_dir/stage/lv2"
-stage "build/$clap_file.clap" "$deb_dir/stage/clap"
-stage build/tools/orvo-render/orvo-render "$deb_dir/stage/bin"
+stage "$linux_build/$lv2_bundle.lv2" "$deb_dir/stage/lv2"
+stage "$linux_build/$clap_file.clap" "$deb_dir/stage/clap"
+stage "$linux_build/tools/orvo-render/orvo-render" "$deb_dir/stage/bin"
 cp "$docs/orvo-render.1" "$deb_dir/stage/man/"
 cp "$docs/guide.html" THIRD_PARTY_NOTICES "$deb_dir/stage/doc/"
 cp -R "$docs/images" "$deb_dir/stage/doc/"

@@ -13,6 +13,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// libX11 1.7 added XSetIOErrorExitHandler. The Linux release also loads with libX11 1.6
+// (Ubuntu 20.04), where this weak reference is null: a lost connection then ends the process
+// through Xlib's exit(), as it ends the host's own connection and the host with it.
+extern "C" void XSetIOErrorExitHandler(Display*, XIOErrorExitHandler, void*) __attribute__((weak));
+
 namespace Orvo
 {
 
@@ -99,7 +104,8 @@ void X11EditorWindow::open()
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr)
         throw std::runtime_error("cannot open the X display");
-    XSetIOErrorExitHandler(display_, onConnectionLost, this);
+    if (XSetIOErrorExitHandler != nullptr)
+        XSetIOErrorExitHandler(display_, onConnectionLost, this);
 
     X11ErrorTrap trap(display_);
     XWindowAttributes parentAttributes{};

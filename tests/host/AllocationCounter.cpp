@@ -118,15 +118,21 @@ extern "C"
         __libc_free(ptr);
     }
 
+    // A module with its own C++ runtime (the Linux release links libstdc++ in) gets aligned
+    // operator new from it, which calls these: they are refused as malloc is.
     void* aligned_alloc(std::size_t alignment, std::size_t size)
     {
         noteAllocation();
+        if (refused(size))
+            return nullptr;
         return __libc_memalign(alignment, size);
     }
 
     void* memalign(std::size_t alignment, std::size_t size)
     {
         noteAllocation();
+        if (refused(size))
+            return nullptr;
         return __libc_memalign(alignment, size);
     }
 
@@ -135,6 +141,8 @@ extern "C"
         noteAllocation();
         if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
             return 22; // EINVAL
+        if (refused(size))
+            return 12; // ENOMEM
         void* p = __libc_memalign(alignment, size);
         if (p == nullptr)
             return 12; // ENOMEM

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,9 +26,13 @@ constexpr const char* kMonoId = "example.orvo-audio.OrvoVedidizOredevodur";
 constexpr const char* kStereoId = "example.orvo-audio.OrvoVedidizOredevodurStereo";
 constexpr clap_id kBypass = 0x62706173;
 
+// The build's file, or an installed one (ORVO_TEST_CLAP), as in ClapPluginTest.cpp: the package
+// tests run the stereo plugin of the file a package installed too.
 ClapModule& clapModule()
 {
-    static ClapModule module(ORVO_CLAP_PATH);
+    const char* installed = std::getenv("ORVO_TEST_CLAP");
+    static ClapModule module(installed != nullptr && *installed != '\0' ? installed
+                                                                        : ORVO_CLAP_PATH);
     return module;
 }
 
