@@ -4,7 +4,9 @@
 # whose test hosts load the installed files):
 #   windows       the installer under wine64 in a fresh prefix: silent install beside another
 #                 plug-in and over an older version, both installed bundles (the mono and the
-#                 stereo one) load in the Windows test host and process, Apps & features lists
+#                 stereo one) load in the Windows test host and process, the installed CLAP
+#                 file passes the Windows CLAP test host (both plug-ins, against the installed
+#                 bundles), Apps & features lists
 #                 it once (also after a second install), the registered QuietUninstallString
 #                 removes exactly what was installed
 #   deb           dpkg -i; lv2ls (both plug-ins), the VST3 and CLAP test hosts (both bundles,
@@ -103,6 +105,7 @@ check_windows() {
   timeout 180 wineboot -i </dev/null >/dev/null 2>&1
   local drive=$prefix/drive_c
   local vst3="$drive/Program Files/Common Files/VST3"
+  local clap="$drive/Program Files/Common Files/CLAP"
   local installed="$drive/Program Files/Orvo Audio/$product"
   local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvoVedidizOredevodur'
   mkdir -p "$vst3/Other.vst3/Contents/x86_64-win"
@@ -143,6 +146,8 @@ check_windows() {
     check "$bundle.vst3: desktop.ini is hidden and system" \
       bash -c "[[ '${attributes%%C:*}' == *S*H* ]]"
   done
+  check "$product.clap is in Common Files\\CLAP" \
+    cmp -s "$clap/$product.clap" "$root/build-package/nsis/$product.clap"
   check "the uninstaller, licence, notices and guide are installed" \
     test -f "$installed/Uninstall.exe" -a -f "$installed/LICENSE.txt" -a \
     -f "$installed/THIRD_PARTY_NOTICES.txt" -a -f "$installed/guide.html"
@@ -155,6 +160,14 @@ check_windows() {
     check "the installed $bundle.vst3 loads in the Windows test host and processes" \
       test -s "$scratch/installed-$bundle.f64"
   done
+  # The Windows CLAP test host on the installed file, its renders against the installed bundles.
+  status=0
+  ORVO_TEST_CLAP="C:\\Program Files\\Common Files\\CLAP\\$product.clap" \
+    ORVO_TEST_BUNDLE="C:\\Program Files\\Common Files\\VST3\\$product.vst3" \
+    timeout 300 "$wine" build-windows/tests/host/clap/orvo_clap_host_tests.exe --gtest_brief=1 \
+    </dev/null >"$scratch/clap-host.log" 2>&1 || { status=$?; cat "$scratch/clap-host.log"; }
+  check "the installed $product.clap passes the Windows CLAP test host (both plug-ins)" \
+    test "$status" -eq 0
   check "the stereo bundle's render has both channels" \
     test "$(stat -c %s "$scratch/installed-$stereo.f64" 2>/dev/null || echo 0)" = \
     "$((2 * $(stat -c %s "$scratch/installed-$product.f64" 2>/dev/null || echo 0)))"
@@ -194,6 +207,7 @@ check_windows() {
   for bundle in "${bundles[@]}"; do
     check "$bundle.vst3 is gone" test ! -e "$vst3/$bundle.vst3"
   done
+  check "$product.clap is gone, and the CLAP folder the installer made" test ! -e "$clap"
   check "the registry entry is gone" test -z "$(reg_value DisplayName)"
   check "Other.vst3 is still there" test -f "$vst3/Other.vst3/Contents/x86_64-win/Other.vst3"
   (cd "$drive/Program Files" && find . | sort) >"$scratch/after.txt"

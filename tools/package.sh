@@ -98,6 +98,7 @@ for bundle in "${vst3_bundles[@]}"; do
   linux_items+=("build/$bundle.vst3")
   windows_items+=("build-windows/$bundle.vst3")
 done
+windows_items+=("build-windows/$clap_file.clap")
 linux_items+=("build/$lv2_bundle.lv2" "build/$clap_file.clap" build/tools/orvo-render/orvo-render)
 
 item_files() { # item: its files, one a line
@@ -279,9 +280,13 @@ cp resources/img/PlugIn.ico "$nsis/PlugIn.ico"
       echo "  SetFileAttributes \"\$vst3Folder\\$bundle.vst3\" READONLY"
     fi
   done
+  # The CLAP file (both plugins), in the folder every CLAP host looks in.
+  echo "  SetOutPath \"\$clapFolder\""
+  echo "  File \"\${STAGE}/$clap_file.clap\""
   echo "  SetOutPath \"\$INSTDIR\""
   echo "!macroend"
   echo "!macro UninstallFiles"
+  echo "  Delete \"\$clapFolder\\$clap_file.clap\""
   for bundle in "${vst3_bundles[@]}"; do
     echo "  SetFileAttributes \"\$vst3Folder\\$bundle.vst3\" NORMAL"
     echo "  SetFileAttributes \"\$vst3Folder\\$bundle.vst3\\desktop.ini\" NORMAL"
