@@ -19,7 +19,8 @@ stereo=OrvoVedidizOredevodurStereo
 version=$(sed -n 's/^project(OrvoVedidizOredevodur VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 # What the builds make for a release.
 items=("build/$product.vst3" "build/$stereo.vst3" "build/$product.lv2" "build/$product.clap"
-  build/tools/orvo-render/orvo-render "build-windows/$product.vst3" "build-windows/$stereo.vst3")
+  build/tools/orvo-render/orvo-render "build-windows/$product.vst3" "build-windows/$stereo.vst3"
+  "build-windows/$product.clap")
 for item in "${items[@]}"; do
   [ -e "$item" ] || { echo "check-package-guards.sh: no $item: run tools/package.sh first" >&2; exit 1; }
 done
