@@ -151,8 +151,8 @@ stage() { # item folder
 rm -rf "${linux_items[@]}" "${windows_items[@]}"
 
 # The release flags, the same whether build/ was made by the tests or here: no debug
-# information (the packages are stripped), no sanitizer.
-release_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE=
+# information (the packages are stripped), no sanitizer, Debian's hardening (CMakeLists.txt).
+release_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_SANITIZE= -DORVO_HARDENING=ON
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
 if [ -f build/CMakeCache.txt ]; then
   cmake --preset default "${release_flags[@]}" >/dev/null
