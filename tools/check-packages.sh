@@ -8,15 +8,18 @@
 #                 file passes the Windows CLAP test host (both plug-ins, against the installed
 #                 bundles), Apps & features lists
 #                 it once (also after a second install), the registered QuietUninstallString
-#                 removes exactly what was installed
-#   deb           dpkg -i; lv2ls (both plug-ins), the VST3 and CLAP test hosts (both bundles,
+#                 removes exactly what was installed; the zip's DLLs and CLAP file are stripped
+#                 and name their debug files in dist-debug/windows
+#   deb           its binaries stripped, naming their debug files in dist-debug/linux; dpkg -i; lv2ls (both plug-ins), the VST3 and CLAP test hosts (both bundles,
 #                 both plug-ins) and orvo-render (--demo, and a stereo file through the stereo
 #                 bundle) on the installed files, man -w; dpkg -P leaves none of its files;
 #                 lintian
-#   archive       the tarball, unpacked in a folder with a space, its install.sh into a
+#   archive       the tarball, unpacked in a folder with a space, its binaries stripped and
+#                 naming their debug files in dist-debug/linux, its install.sh into a
 #                 temporary HOME with a space (both bundles load and process), again, then
 #                 --uninstall leaves nothing; without HOME it stops before writing anything
-#   reproducible  a second clone, built elsewhere and later, gives the same bytes
+#   reproducible  a second clone, built elsewhere and later, gives the same bytes (and the
+#                 same debug files)
 #   tools/check-packages.sh [windows|deb|archive|reproducible ...]   (default: all four)
 #   ORVO_JOBS=N   parallel compile jobs of the second build (default: all cores)
 set -euo pipefail
@@ -111,6 +114,12 @@ check_windows() {
   mkdir -p "$vst3/Other.vst3/Contents/x86_64-win"
   echo "another plug-in" >"$vst3/Other.vst3/Contents/x86_64-win/Other.vst3"
   (cd "$drive/Program Files" && find . | sort) >"$scratch/before.txt"
+  # The zip's files: the installer's are the same.
+  local zipped=$scratch/zip/$product-$version-windows-x64
+  /usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
+    "$zip" "$scratch/zip"
+  check "the zip's DLLs and CLAP file are stripped and name their debug files" \
+    bash tools/check-debug-files.sh "$zipped" dist-debug/windows
 
   reg_value() { # name: the value's data from the 64-bit view, empty when absent
     "$wine" reg query "$key" /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
@@ -136,7 +145,7 @@ check_windows() {
   for bundle in "${bundles[@]}"; do
     check "$bundle.vst3 is in Common Files\\VST3" \
       cmp -s "$vst3/$bundle.vst3/Contents/x86_64-win/$bundle.vst3" \
-      "build-windows/$bundle.vst3/Contents/x86_64-win/$bundle.vst3"
+      "$zipped/$bundle.vst3/Contents/x86_64-win/$bundle.vst3"
     check "$bundle.vst3: moduleinfo.json, its snapshot, desktop.ini and PlugIn.ico are installed" \
       test -f "$vst3/$bundle.vst3/Contents/Resources/moduleinfo.json" -a \
       -f "$vst3/$bundle.vst3/Contents/Resources/Snapshots/${class_ids[$bundle]}_snapshot.png" -a \
@@ -147,7 +156,7 @@ check_windows() {
       bash -c "[[ '${attributes%%C:*}' == *S*H* ]]"
   done
   check "$product.clap is in Common Files\\CLAP" \
-    cmp -s "$clap/$product.clap" "$root/build-package/nsis/$product.clap"
+    cmp -s "$clap/$product.clap" "$zipped/$product.clap"
   check "the uninstaller, licence, notices and guide are installed" \
     test -f "$installed/Uninstall.exe" -a -f "$installed/LICENSE.txt" -a \
     -f "$installed/THIRD_PARTY_NOTICES.txt" -a -f "$installed/guide.html"
@@ -227,6 +236,16 @@ check_deb() {
     "${as_root[@]}" dpkg -P "$package" >/dev/null
   fi
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' >"$scratch/deb-files.txt"
+  # Its binaries where the archive has them (vst3/, lv2/, clap/, bin/), for their debug files.
+  local unpacked=$scratch/deb-unpacked folder
+  dpkg-deb -x "$deb" "$unpacked"
+  mkdir -p "$scratch/deb-tree"
+  for folder in vst3 lv2 clap; do
+    ln -s "$unpacked/usr/lib/$folder" "$scratch/deb-tree/$folder"
+  done
+  ln -s "$unpacked/usr/bin" "$scratch/deb-tree/bin"
+  check "its binaries are stripped and name their debug files" \
+    bash tools/check-debug-files.sh "$scratch/deb-tree" dist-debug/linux
   "${as_root[@]}" dpkg -i "$deb" >/dev/null
   check "dpkg -i" bash -c "dpkg-query -W -f='\${Status}' $package | grep -q 'ok installed'"
   cleanups+=("${as_root[*]} dpkg -P $package >/dev/null 2>&1")
@@ -291,6 +310,8 @@ check_archive() {
   mkdir -p "$home" "$downloads" "$cwd"
   tar -xzf "$tarball" -C "$downloads"
   local dir=$downloads/$product-$version-linux-x86_64
+  check "its binaries are stripped and name their debug files" \
+    bash tools/check-debug-files.sh "$dir" dist-debug/linux
   # in_cwd COMMAND...: runs it, quietly, from a folder of its own, which must stay empty.
   in_cwd() {
     (cd "$cwd" && "$@" >/dev/null)
@@ -347,6 +368,8 @@ check_reproducible() {
   for f in "$deb" "$zip" "$tarball"; do
     check "$(basename "$f") is the same bytes" cmp "$f" "$clone/$f"
   done
+  check "dist-debug (every debug file, its build ID links) is the same" \
+    diff -r --no-dereference dist-debug "$clone/dist-debug"
   local bundle
   for bundle in "${bundles[@]}"; do
     check "the Windows DLL $bundle.vst3 is the same bytes" \

@@ -5,6 +5,7 @@
 #   orvovedidizoredevodur_VERSION-1_amd64.deb            the Debian package (debhelper)
 #   OrvoVedidizOredevodur-VERSION-linux-x86_64.tar.gz    the Linux archive with install.sh
 #   SHA256SUMS                                           their checksums
+# and, beside dist/, dist-debug/ with the debug data of every binary they ship (not shipped).
 # It installs the packages it needs, builds the Linux tree in build/ and the Windows tree in
 # build-windows/ (reusing them when present; a new build builds no tests or benchmarks), and
 # assembles the files in build-package/. VERSION is the CMake project's version.
@@ -175,8 +176,37 @@ done
 
 work=$root/build-package
 dist=$root/dist
-rm -rf "$work" "$dist"
-mkdir -p "$work" "$dist"
+debug_dist=$root/dist-debug
+rm -rf "$work" "$dist" "$debug_dist"
+mkdir -p "$work" "$dist" "$debug_dist"
+
+# The release files ship no symbol table and no debug data: each binary's goes into a file of
+# its own in dist-debug/ (kept with the release, not shipped), at the binary's place in the
+# release file with .debug added, and the binary names it in its .gnu_debuglink (the file's
+# name and CRC). A Linux one is also found by its build ID, under .build-id/ (gdb's
+# `set debug-file-directory dist-debug/linux`). Both come from the binary's bytes alone, so
+# they are as reproducible as the binary.
+split_debug() { # objcopy strip tree folder: strips the binaries of tree (objcopy's strip option
+  #               strip), their debug files in folder
+  local objcopy=$1 strip=$2 tree=$3 folder=$4 relative binary debug_file id link
+  while read -r relative; do
+    binary=$tree/$relative
+    debug_file=$folder/$relative.debug
+    mkdir -p "$(dirname "$debug_file")"
+    "$objcopy" --only-keep-debug "$binary" "$debug_file"
+    chmod 644 "$debug_file"
+    "$objcopy" "$strip" "$binary"
+    (cd "$(dirname "$debug_file")" &&
+      "$objcopy" --add-gnu-debuglink="$(basename "$debug_file")" "$binary")
+    id=$({ LC_ALL=C readelf -n "$debug_file" 2>/dev/null || true; } | sed -n 's/^ *Build ID: *//p')
+    if [ -n "$id" ]; then
+      link=$folder/.build-id/${id:0:2}/${id:2}.debug
+      mkdir -p "$(dirname "$link")"
+      ln -sfn "$(realpath --relative-to="$(dirname "$link")" "$debug_file")" "$link"
+    fi
+  done < <(cd "$tree" && find . -type f \( -name '*.so' -o -name '*.clap' -o -name '*.vst3' -o \
+    -name orvo-render \) | sed 's|^\./||' | LC_ALL=C sort)
+}
 
 # Modes and times that do not depend on the machine or the moment: every file and folder
 # of a tree gets the commit's time, folders and programs 755, other files 644.
@@ -242,6 +272,8 @@ crlf THIRD_PARTY_NOTICES "$win/THIRD_PARTY_NOTICES.txt"
 crlf CHANGELOG.md "$win/CHANGELOG.txt"
 cp "$docs/guide.html" "$win/"
 cp -R "$docs/images" "$win/"
+# (A DLL keeps symbols that --strip-unneeded deems needed: none of them is.)
+split_debug x86_64-w64-mingw32-objcopy --strip-all "$win" "$debug_dist/windows"
 normalize "$win"
 zip_file=$dist/$win_name.zip
 (cd "$work/windows" && find "$win_name" | sort | zip -X -q -@ "$zip_file")
@@ -323,9 +355,7 @@ done
 stage "build/$lv2_bundle.lv2" "$linux/lv2"
 stage "build/$clap_file.clap" "$linux/clap"
 stage build/tools/orvo-render/orvo-render "$linux/bin"
-# Stripped as the Debian package's are: the archive ships no symbol tables.
-find "$linux" -type f \( -name '*.so' -o -name '*.clap' -o -name orvo-render \) \
-  -exec strip --strip-unneeded {} +
+split_debug objcopy --strip-unneeded "$linux" "$debug_dist/linux"
 cp "$docs/guide.html" "$docs/orvo-render.1" "$linux/doc/"
 cp -R "$docs/images" "$linux/doc/"
 cp LICENSE THIRD_PARTY_NOTICES CHANGELOG.md packaging/linux/install.sh "$linux/"
@@ -348,6 +378,8 @@ done
 stage "build/$lv2_bundle.lv2" "$deb_dir/stage/lv2"
 stage "build/$clap_file.clap" "$deb_dir/stage/clap"
 stage build/tools/orvo-render/orvo-render "$deb_dir/stage/bin"
+# The same binaries as the archive's, in the same places: the same debug files again.
+split_debug objcopy --strip-unneeded "$deb_dir/stage" "$debug_dist/linux"
 cp "$docs/orvo-render.1" "$deb_dir/stage/man/"
 cp "$docs/guide.html" THIRD_PARTY_NOTICES "$deb_dir/stage/doc/"
 cp -R "$docs/images" "$deb_dir/stage/doc/"
