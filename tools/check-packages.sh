@@ -37,7 +37,7 @@ version=$(sed -n 's/^project(OrvoVedidizOredevodur VERSION \([0-9.]*\) .*/\1/p' 
 setup=dist/$product-$version-windows-x64-setup.exe
 zip=dist/$product-$version-windows-x64.zip
 deb=dist/${package}_${version}-1_amd64.deb
-tarball=dist/$product-$version-linux-x86_64.tar.gz
+tarball=dist/$product-$version-linux-x86_64.tar.xz
 lv2_uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodur
 lv2_stereo_uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodurStereo
 
@@ -308,7 +308,7 @@ check_archive() {
   echo "The Linux archive, unpacked and installed for a temporary user (both paths with spaces):"
   local home="$scratch/archive home" downloads="$scratch/My Downloads" cwd="$scratch/archive cwd"
   mkdir -p "$home" "$downloads" "$cwd"
-  tar -xzf "$tarball" -C "$downloads"
+  tar -xJf "$tarball" -C "$downloads"
   local dir=$downloads/$product-$version-linux-x86_64
   check "its binaries are stripped and name their debug files" \
     bash tools/check-debug-files.sh "$dir" dist-debug/linux

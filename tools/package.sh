@@ -3,7 +3,7 @@
 #   OrvoVedidizOredevodur-VERSION-windows-x64-setup.exe  the Windows installer (NSIS)
 #   OrvoVedidizOredevodur-VERSION-windows-x64.zip        the Windows bundle to copy by hand
 #   orvovedidizoredevodur_VERSION-1_amd64.deb            the Debian package (debhelper)
-#   OrvoVedidizOredevodur-VERSION-linux-x86_64.tar.gz    the Linux archive with install.sh
+#   OrvoVedidizOredevodur-VERSION-linux-x86_64.tar.xz    the Linux archive with install.sh
 #   SHA256SUMS                                           their checksums
 # and, beside dist/, dist-debug/ with the debug data of every binary they ship (not shipped).
 # It installs the packages it needs, builds the Linux tree in build/ and the Windows tree in
@@ -361,9 +361,11 @@ cp -R "$docs/images" "$linux/doc/"
 cp LICENSE THIRD_PARTY_NOTICES CHANGELOG.md packaging/linux/install.sh "$linux/"
 sed "s/@VERSION@/$release_version/g" packaging/linux/README.txt >"$linux/README.txt"
 normalize "$linux" "$linux/install.sh" "$linux/bin/orvo-render"
-tar_file=$dist/$linux_name.tar.gz
+# xz on one thread: its output depends on the input alone (several threads would cut it into
+# blocks by their number).
+tar_file=$dist/$linux_name.tar.xz
 (cd "$work/linux" && tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
-  --numeric-owner --format=gnu -cf - "$linux_name") | gzip -n -9 >"$tar_file"
+  --numeric-owner --format=gnu -cf - "$linux_name") | xz -9 -T1 -c >"$tar_file"
 
 # --- Debian: the package, with debhelper ----------------------------------------------------
 deb_dir=$work/debian/$package-$version
