@@ -87,7 +87,7 @@ for relative in sorted(binaries):
                 problems.append("its debug file has no symbol table")
         elif not sections(debug)[2]:
             problems.append("its debug file has no COFF symbols")
-    print(f"{'FAILED' if problems else 'ok'}: {relative}: "
+    print(f"    {'FAILED' if problems else 'ok'}: {relative}: "
           f"{'; '.join(problems) if problems else 'stripped, its debug file linked'}")
     failures += bool(problems)
 sys.exit(1 if failures else 0)
