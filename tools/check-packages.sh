@@ -10,7 +10,8 @@
 #                 it once (also after a second install), the registered QuietUninstallString
 #                 removes exactly what was installed; the zip's DLLs and CLAP file are stripped
 #                 and name their debug files in dist-debug/windows
-#   deb           its binaries stripped, naming their debug files in dist-debug/linux; dpkg -i; lv2ls (both plug-ins), the VST3 and CLAP test hosts (both bundles,
+#   deb           its binaries stripped, naming their debug files in dist-debug/linux; it
+#                 provides lv2-plugin and registers the guide with doc-base; dpkg -i; lv2ls (both plug-ins), the VST3 and CLAP test hosts (both bundles,
 #                 both plug-ins) and orvo-render (--demo, and a stereo file through the stereo
 #                 bundle) on the installed files, man -w; dpkg -P leaves none of its files;
 #                 lintian
@@ -246,6 +247,10 @@ check_deb() {
   ln -s "$unpacked/usr/bin" "$scratch/deb-tree/bin"
   check "its binaries are stripped and name their debug files" \
     bash tools/check-debug-files.sh "$scratch/deb-tree" dist-debug/linux
+  check "it provides lv2-plugin" test "$(dpkg-deb -f "$deb" Provides)" = lv2-plugin
+  check "it registers the guide with doc-base" \
+    grep -qx "Index: /usr/share/doc/$package/guide.html" \
+    "$unpacked/usr/share/doc-base/$package"
   "${as_root[@]}" dpkg -i "$deb" >/dev/null
   check "dpkg -i" bash -c "dpkg-query -W -f='\${Status}' $package | grep -q 'ok installed'"
   cleanups+=("${as_root[*]} dpkg -P $package >/dev/null 2>&1")
