@@ -249,8 +249,8 @@ check_deb() {
     bash tools/check-debug-files.sh "$scratch/deb-tree" dist-debug/linux
   check "it provides lv2-plugin" test "$(dpkg-deb -f "$deb" Provides)" = lv2-plugin
   check "it registers the guide with doc-base" \
-    grep -qx "Index: /usr/share/doc/$package/guide.html" \
-    "$unpacked/usr/share/doc-base/$package"
+    bash -c "cat '$unpacked/usr/share/doc-base/$package'* |
+      grep -qx 'Index: /usr/share/doc/$package/guide.html'"
   "${as_root[@]}" dpkg -i "$deb" >/dev/null
   check "dpkg -i" bash -c "dpkg-query -W -f='\${Status}' $package | grep -q 'ok installed'"
   cleanups+=("${as_root[*]} dpkg -P $package >/dev/null 2>&1")
