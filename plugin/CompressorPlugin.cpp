@@ -62,8 +62,13 @@ CompressorPlugin::CompressorPlugin(const IPlugInstanceInfo& info, const IPlugCon
       outputEndpoint(nullptr, channelCount, 0, false)
 {
     declareParameters(*this);
+#if defined(ORVO_PLUG_NO_EDITOR)
+    // A format whose editor lives in a binary of its own (LV2's UI): none here, nor its images.
+    (void)title;
+#else
     if (auto editor = makeEditor(*this, &gainReduction(), title))
         attachGraphics(std::move(editor));
+#endif
     declarePresets(*this);
 }
 

@@ -27,7 +27,7 @@ stereo=OrvoVedidizOredevodurStereo
 package=orvovedidizoredevodur
 version=$(sed -n 's/^project(OrvoVedidizOredevodur VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 deb=dist/${package}_${version}-1_amd64.deb
-tarball=dist/$product-$version-linux-x86_64.tar.gz
+tarball=dist/$product-$version-linux-x86_64.tar.xz
 lv2_uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodur
 # The newest glibc the binaries may ask for, and the oldest versions of the other system
 # libraries they load with (Ubuntu 20.04's): a strong reference to a symbol that Debian's
@@ -86,7 +86,7 @@ in_root() {
 # --- Symbol versions -------------------------------------------------------------------------
 echo "The release's binaries, for glibc $glibc_baseline:"
 mkdir -p "$work/archive" "$work/deb"
-tar -xzf "$tarball" -C "$work/archive"
+tar -xJf "$tarball" -C "$work/archive"
 dpkg-deb -x "$deb" "$work/deb"
 binaries() { # folder: the ELF files under it
   find "$1" -type f \( -name '*.so' -o -name '*.clap' -o -name orvo-render \) | sort

@@ -20,7 +20,7 @@ version=$(sed -n 's/^project(OrvoVedidizOredevodur VERSION \([0-9.]*\) .*/\1/p' 
 # What the builds make for a release.
 items=("build-release/$product.vst3" "build-release/$stereo.vst3" "build-release/$product.lv2"
   "build-release/$product.clap" build-release/tools/orvo-render/orvo-render
-  "build-windows/$product.vst3" "build-windows/$stereo.vst3")
+  "build-windows/$product.vst3" "build-windows/$stereo.vst3" "build-windows/$product.clap")
 for item in "${items[@]}"; do
   [ -e "$item" ] || { echo "check-package-guards.sh: no $item: run tools/package.sh first" >&2; exit 1; }
 done
@@ -140,7 +140,7 @@ check "package.sh succeeds (an untracked file is no change to the commit)" test 
 dist=$clone/dist
 if [ "$status" -eq 0 ]; then
   {
-    tar -tzf "$dist/$product-$version-linux-x86_64.tar.gz"
+    tar -tJf "$dist/$product-$version-linux-x86_64.tar.xz"
     /usr/bin/python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
       "$dist/$product-$version-windows-x64.zip"
     dpkg-deb -c "$dist/orvovedidizoredevodur_$version-1_amd64.deb"
@@ -163,14 +163,14 @@ check "package.sh succeeds, saying the files are not a release" \
   bash -c "[ $status -eq 0 ] && grep -qF '$version-dirty, not a release' '$scratch/marked.log'"
 if [ "$status" -eq 0 ]; then
   marked=("$product-$version-dirty-windows-x64-setup.exe" "$product-$version-dirty-windows-x64.zip"
-    "orvovedidizoredevodur_$version-dirty-1_amd64.deb" "$product-$version-dirty-linux-x86_64.tar.gz")
+    "orvovedidizoredevodur_$version-dirty-1_amd64.deb" "$product-$version-dirty-linux-x86_64.tar.xz")
   check "every release file is named $version-dirty, and SHA256SUMS lists them" \
     bash -c "cd '$dist' && [ \"\$(ls | sort)\" = \"\$(printf '%s\n' ${marked[*]} SHA256SUMS | sort)\" ] &&
       sha256sum --quiet -c SHA256SUMS"
   check "the .deb's version is $version-dirty-1" \
     test "$(dpkg-deb -f "$dist/${marked[2]}" Version)" = "$version-dirty-1"
   check "the archive's README names $version-dirty" \
-    bash -c "tar -xzOf '$dist/${marked[3]}' '$product-$version-dirty-linux-x86_64/README.txt' |
+    bash -c "tar -xJOf '$dist/${marked[3]}' '$product-$version-dirty-linux-x86_64/README.txt' |
       head -n1 | grep -qF '$version-dirty'"
 else
   cat "$scratch/marked.log"

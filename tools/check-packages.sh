@@ -4,17 +4,23 @@
 # whose test hosts load the installed files):
 #   windows       the installer under wine64 in a fresh prefix: silent install beside another
 #                 plug-in and over an older version, both installed bundles (the mono and the
-#                 stereo one) load in the Windows test host and process, Apps & features lists
+#                 stereo one) load in the Windows test host and process, the installed CLAP
+#                 file passes the Windows CLAP test host (both plug-ins, against the installed
+#                 bundles), Apps & features lists
 #                 it once (also after a second install), the registered QuietUninstallString
-#                 removes exactly what was installed
-#   deb           dpkg -i; lv2ls (both plug-ins), the VST3 and CLAP test hosts (both bundles,
+#                 removes exactly what was installed; the zip's DLLs and CLAP file are stripped
+#                 and name their debug files in dist-debug/windows
+#   deb           its binaries stripped, naming their debug files in dist-debug/linux; it
+#                 provides lv2-plugin and registers the guide with doc-base; dpkg -i; lv2ls (both plug-ins), the VST3 and CLAP test hosts (both bundles,
 #                 both plug-ins) and orvo-render (--demo, and a stereo file through the stereo
 #                 bundle) on the installed files, man -w; dpkg -P leaves none of its files;
 #                 lintian
-#   archive       the tarball, unpacked in a folder with a space, its install.sh into a
+#   archive       the tarball, unpacked in a folder with a space, its binaries stripped and
+#                 naming their debug files in dist-debug/linux, its install.sh into a
 #                 temporary HOME with a space (both bundles load and process), again, then
 #                 --uninstall leaves nothing; without HOME it stops before writing anything
-#   reproducible  a second clone, built elsewhere and later, gives the same bytes
+#   reproducible  a second clone, built elsewhere and later, gives the same bytes (and the
+#                 same debug files)
 #   tools/check-packages.sh [windows|deb|archive|reproducible ...]   (default: all four)
 #   ORVO_JOBS=N   parallel compile jobs of the second build (default: all cores)
 set -euo pipefail
@@ -32,7 +38,7 @@ version=$(sed -n 's/^project(OrvoVedidizOredevodur VERSION \([0-9.]*\) .*/\1/p' 
 setup=dist/$product-$version-windows-x64-setup.exe
 zip=dist/$product-$version-windows-x64.zip
 deb=dist/${package}_${version}-1_amd64.deb
-tarball=dist/$product-$version-linux-x86_64.tar.gz
+tarball=dist/$product-$version-linux-x86_64.tar.xz
 lv2_uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodur
 lv2_stereo_uri=https://orvo-audio.example/plugins/OrvoVedidizOredevodurStereo
 
@@ -103,11 +109,18 @@ check_windows() {
   timeout 180 wineboot -i </dev/null >/dev/null 2>&1
   local drive=$prefix/drive_c
   local vst3="$drive/Program Files/Common Files/VST3"
+  local clap="$drive/Program Files/Common Files/CLAP"
   local installed="$drive/Program Files/Orvo Audio/$product"
   local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\OrvoVedidizOredevodur'
   mkdir -p "$vst3/Other.vst3/Contents/x86_64-win"
   echo "another plug-in" >"$vst3/Other.vst3/Contents/x86_64-win/Other.vst3"
   (cd "$drive/Program Files" && find . | sort) >"$scratch/before.txt"
+  # The zip's files: the installer's are the same.
+  local zipped=$scratch/zip/$product-$version-windows-x64
+  /usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
+    "$zip" "$scratch/zip"
+  check "the zip's DLLs and CLAP file are stripped and name their debug files" \
+    bash tools/check-debug-files.sh "$zipped" dist-debug/windows
 
   reg_value() { # name: the value's data from the 64-bit view, empty when absent
     "$wine" reg query "$key" /v "$1" /reg:64 2>/dev/null | tr -d '\r' |
@@ -133,7 +146,7 @@ check_windows() {
   for bundle in "${bundles[@]}"; do
     check "$bundle.vst3 is in Common Files\\VST3" \
       cmp -s "$vst3/$bundle.vst3/Contents/x86_64-win/$bundle.vst3" \
-      "build-windows/$bundle.vst3/Contents/x86_64-win/$bundle.vst3"
+      "$zipped/$bundle.vst3/Contents/x86_64-win/$bundle.vst3"
     check "$bundle.vst3: moduleinfo.json, its snapshot, desktop.ini and PlugIn.ico are installed" \
       test -f "$vst3/$bundle.vst3/Contents/Resources/moduleinfo.json" -a \
       -f "$vst3/$bundle.vst3/Contents/Resources/Snapshots/${class_ids[$bundle]}_snapshot.png" -a \
@@ -143,6 +156,8 @@ check_windows() {
     check "$bundle.vst3: desktop.ini is hidden and system" \
       bash -c "[[ '${attributes%%C:*}' == *S*H* ]]"
   done
+  check "$product.clap is in Common Files\\CLAP" \
+    cmp -s "$clap/$product.clap" "$zipped/$product.clap"
   check "the uninstaller, licence, notices and guide are installed" \
     test -f "$installed/Uninstall.exe" -a -f "$installed/LICENSE.txt" -a \
     -f "$installed/THIRD_PARTY_NOTICES.txt" -a -f "$installed/guide.html"
@@ -155,6 +170,14 @@ check_windows() {
     check "the installed $bundle.vst3 loads in the Windows test host and processes" \
       test -s "$scratch/installed-$bundle.f64"
   done
+  # The Windows CLAP test host on the installed file, its renders against the installed bundles.
+  status=0
+  ORVO_TEST_CLAP="C:\\Program Files\\Common Files\\CLAP\\$product.clap" \
+    ORVO_TEST_BUNDLE="C:\\Program Files\\Common Files\\VST3\\$product.vst3" \
+    timeout 300 "$wine" build-windows/tests/host/clap/orvo_clap_host_tests.exe --gtest_brief=1 \
+    </dev/null >"$scratch/clap-host.log" 2>&1 || { status=$?; cat "$scratch/clap-host.log"; }
+  check "the installed $product.clap passes the Windows CLAP test host (both plug-ins)" \
+    test "$status" -eq 0
   check "the stereo bundle's render has both channels" \
     test "$(stat -c %s "$scratch/installed-$stereo.f64" 2>/dev/null || echo 0)" = \
     "$((2 * $(stat -c %s "$scratch/installed-$product.f64" 2>/dev/null || echo 0)))"
@@ -194,6 +217,7 @@ check_windows() {
   for bundle in "${bundles[@]}"; do
     check "$bundle.vst3 is gone" test ! -e "$vst3/$bundle.vst3"
   done
+  check "$product.clap is gone, and the CLAP folder the installer made" test ! -e "$clap"
   check "the registry entry is gone" test -z "$(reg_value DisplayName)"
   check "Other.vst3 is still there" test -f "$vst3/Other.vst3/Contents/x86_64-win/Other.vst3"
   (cd "$drive/Program Files" && find . | sort) >"$scratch/after.txt"
@@ -213,6 +237,20 @@ check_deb() {
     "${as_root[@]}" dpkg -P "$package" >/dev/null
   fi
   dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' >"$scratch/deb-files.txt"
+  # Its binaries where the archive has them (vst3/, lv2/, clap/, bin/), for their debug files.
+  local unpacked=$scratch/deb-unpacked folder
+  dpkg-deb -x "$deb" "$unpacked"
+  mkdir -p "$scratch/deb-tree"
+  for folder in vst3 lv2 clap; do
+    ln -s "$unpacked/usr/lib/$folder" "$scratch/deb-tree/$folder"
+  done
+  ln -s "$unpacked/usr/bin" "$scratch/deb-tree/bin"
+  check "its binaries are stripped and name their debug files" \
+    bash tools/check-debug-files.sh "$scratch/deb-tree" dist-debug/linux
+  check "it provides lv2-plugin" test "$(dpkg-deb -f "$deb" Provides)" = lv2-plugin
+  check "it registers the guide with doc-base" \
+    bash -c "cat '$unpacked/usr/share/doc-base/$package'* |
+      grep -qx 'Index: /usr/share/doc/$package/guide.html'"
   "${as_root[@]}" dpkg -i "$deb" >/dev/null
   check "dpkg -i" bash -c "dpkg-query -W -f='\${Status}' $package | grep -q 'ok installed'"
   cleanups+=("${as_root[*]} dpkg -P $package >/dev/null 2>&1")
@@ -275,8 +313,10 @@ check_archive() {
   echo "The Linux archive, unpacked and installed for a temporary user (both paths with spaces):"
   local home="$scratch/archive home" downloads="$scratch/My Downloads" cwd="$scratch/archive cwd"
   mkdir -p "$home" "$downloads" "$cwd"
-  tar -xzf "$tarball" -C "$downloads"
+  tar -xJf "$tarball" -C "$downloads"
   local dir=$downloads/$product-$version-linux-x86_64
+  check "its binaries are stripped and name their debug files" \
+    bash tools/check-debug-files.sh "$dir" dist-debug/linux
   # in_cwd COMMAND...: runs it, quietly, from a folder of its own, which must stay empty.
   in_cwd() {
     (cd "$cwd" && "$@" >/dev/null)
@@ -336,6 +376,8 @@ check_reproducible() {
   for f in "$deb" "$zip" "$tarball"; do
     check "$(basename "$f") is the same bytes" cmp "$f" "$clone/$f"
   done
+  check "dist-debug (every debug file, its build ID links) is the same" \
+    diff -r --no-dereference dist-debug "$clone/dist-debug"
   local bundle
   for bundle in "${bundles[@]}"; do
     check "the Windows DLL $bundle.vst3 is the same bytes" \

@@ -4,10 +4,11 @@
 # a fresh prefix of its own with a private display (tools/check-packages.sh windows runs it,
 # after tools/package.sh; tools/build-windows.sh installs MinGW-w64, Wine and Xvfb):
 #   - an earlier version (0.9.0, with every file different) is installed beside Other.vst3;
-#   - while a program holds one of its files (the mono DLL, loaded as a host loads it; the
-#     stereo bundle's moduleinfo.json, opened without sharing its writing or deletion), a
-#     silent install over it and a silent uninstall end with exit code 3 and change nothing:
-#     every file by its hash, the Apps & features entry, no removal at the next restart;
+#   - while a program holds one of its files (the mono DLL or the CLAP file, loaded as a host
+#     loads it; the stereo bundle's moduleinfo.json, opened without sharing its writing or
+#     deletion), a silent install over it and a silent uninstall end with exit code 3 and
+#     change nothing: every file by its hash, the Apps & features entry, no removal at the
+#     next restart;
 #   - with the DLL loaded, the interactive uninstaller and installer name it and ask for the
 #     program to be closed, ask again on Retry while it is held, and change nothing on Cancel;
 #   - once the program has ended, the silent install writes the release's files and the silent
@@ -80,8 +81,9 @@ installed_win="C:\\Program Files\\Orvo Audio\\$product"
 key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
 mkdir -p "$vst3/Other.vst3/Contents/x86_64-win"
 echo "another plug-in" >"$vst3/Other.vst3/Contents/x86_64-win/Other.vst3"
-listing() { # what there is of the product's folder and the VST3 folder
-  (cd "$drive/Program Files" && { find "Orvo Audio" "Common Files/VST3" 2>/dev/null || true; } | sort)
+listing() { # what there is of the product's folder and the VST3 and CLAP folders
+  (cd "$drive/Program Files" &&
+    { find "Orvo Audio" "Common Files/VST3" "Common Files/CLAP" 2>/dev/null || true; } | sort)
 }
 listing >"$scratch/before.txt"
 
@@ -149,7 +151,9 @@ release() {
 
 dll="$vst3_win\\$product.vst3\\Contents\\x86_64-win\\$product.vst3"
 resource="$vst3_win\\$stereo.vst3\\Contents\\Resources\\moduleinfo.json"
-holders=("load|$dll|the mono DLL is loaded" "open|$resource|the stereo moduleinfo.json is held open")
+clap="C:\\Program Files\\Common Files\\CLAP\\$product.clap"
+holders=("load|$dll|the mono DLL is loaded" "load|$clap|the CLAP file is loaded"
+  "open|$resource|the stereo moduleinfo.json is held open")
 for entry in "${holders[@]}"; do
   IFS='|' read -r how file what <<<"$entry"
   check "$what (by a program)" hold "$how" "$file"
@@ -157,7 +161,8 @@ for entry in "${holders[@]}"; do
     ended_unchanged "$(run "$setup" /S)"
   check "while $what, the silent uninstall ends with exit code 3 and changes nothing" \
     ended_unchanged "$(run cmd /c "$(win_path "$scratch/uninstall.bat")")"
-  if [ "$how" = load ]; then
+  # The messages, once: for the loaded DLL.
+  if [ "$file" = "$dll" ]; then
     # The uninstaller's confirmation page (Uninstall), then its message, answered Cancel, then
     # Close. (A program whose windows do not come is stopped.)
     touch "$scratch/uninstall-box.txt"
@@ -195,11 +200,12 @@ for entry in "${holders[@]}"; do
 done
 
 check "once the program has ended, the silent install exits 0" test "$(run "$setup" /S)" = 0
-same_as_release() { # every staged file is installed, in the VST3 folder or the product's folder
+same_as_release() { # every staged file is installed, in the VST3 or CLAP folder or the product's
   local f target
   while read -r f; do
     case $f in
       *.vst3/*) target=$vst3/$f ;;
+      *.clap) target="$drive/Program Files/Common Files/CLAP/$f" ;;
       *) target="$drive/Program Files/Orvo Audio/$product/$f" ;;
     esac
     cmp -s "$stage/$f" "$target" || { echo "      not the release's: $f"; return 1; }

@@ -3,13 +3,14 @@
 #   OrvoVedidizOredevodur-VERSION-windows-x64-setup.exe  the Windows installer (NSIS)
 #   OrvoVedidizOredevodur-VERSION-windows-x64.zip        the Windows bundle to copy by hand
 #   orvovedidizoredevodur_VERSION-1_amd64.deb            the Debian package (debhelper)
-#   OrvoVedidizOredevodur-VERSION-linux-x86_64.tar.gz    the Linux archive with install.sh
+#   OrvoVedidizOredevodur-VERSION-linux-x86_64.tar.xz    the Linux archive with install.sh
 #   SHA256SUMS                                           their checksums
 # It installs the packages it needs, builds the Linux release in build-release/ (the release
 # preset: Debian 12's GCC against Debian 11, which tools/bullseye-root.sh makes in
 # build-bullseye/root, so that the binaries load on glibc 2.31 and later) and the Windows tree
 # in build-windows/ (reusing them when present; a new Windows build builds no tests or
-# benchmarks), and assembles the files in build-package/. VERSION is the CMake project's version.
+# benchmarks), and assembles the files in build-package/ and, beside dist/, dist-debug/ with
+# the debug data of every binary they ship (not shipped). VERSION is the CMake project's version.
 # Every file is reproducible: the same commit gives the same bytes, in any folder and at any
 # time (SOURCE_DATE_EPOCH is the commit's time; archives are sorted, with fixed times and
 # owners). So the files are a commit's: a tree with uncommitted changes to tracked files is
@@ -101,6 +102,7 @@ for bundle in "${vst3_bundles[@]}"; do
   linux_items+=("$linux_build/$bundle.vst3")
   windows_items+=("build-windows/$bundle.vst3")
 done
+windows_items+=("build-windows/$clap_file.clap")
 linux_items+=("$linux_build/$lv2_bundle.lv2" "$linux_build/$clap_file.clap"
   "$linux_build/tools/orvo-render/orvo-render")
 
@@ -174,8 +176,37 @@ done
 
 work=$root/build-package
 dist=$root/dist
-rm -rf "$work" "$dist"
-mkdir -p "$work" "$dist"
+debug_dist=$root/dist-debug
+rm -rf "$work" "$dist" "$debug_dist"
+mkdir -p "$work" "$dist" "$debug_dist"
+
+# The release files ship no symbol table and no debug data: each binary's goes into a file of
+# its own in dist-debug/ (kept with the release, not shipped), at the binary's place in the
+# release file with .debug added, and the binary names it in its .gnu_debuglink (the file's
+# name and CRC). A Linux one is also found by its build ID, under .build-id/ (gdb's
+# `set debug-file-directory dist-debug/linux`). Both come from the binary's bytes alone, so
+# they are as reproducible as the binary.
+split_debug() { # objcopy strip tree folder: strips the binaries of tree (objcopy's strip option
+  #               strip), their debug files in folder
+  local objcopy=$1 strip=$2 tree=$3 folder=$4 relative binary debug_file id link
+  while read -r relative; do
+    binary=$tree/$relative
+    debug_file=$folder/$relative.debug
+    mkdir -p "$(dirname "$debug_file")"
+    "$objcopy" --only-keep-debug "$binary" "$debug_file"
+    chmod 644 "$debug_file"
+    "$objcopy" "$strip" "$binary"
+    (cd "$(dirname "$debug_file")" &&
+      "$objcopy" --add-gnu-debuglink="$(basename "$debug_file")" "$binary")
+    id=$({ LC_ALL=C readelf -n "$debug_file" 2>/dev/null || true; } | sed -n 's/^ *Build ID: *//p')
+    if [ -n "$id" ]; then
+      link=$folder/.build-id/${id:0:2}/${id:2}.debug
+      mkdir -p "$(dirname "$link")"
+      ln -sfn "$(realpath --relative-to="$(dirname "$link")" "$debug_file")" "$link"
+    fi
+  done < <(cd "$tree" && find . -type f \( -name '*.so' -o -name '*.clap' -o -name '*.vst3' -o \
+    -name orvo-render \) | sed 's|^\./||' | LC_ALL=C sort)
+}
 
 # Modes and times that do not depend on the machine or the moment: every file and folder
 # of a tree gets the commit's time, folders and programs 755, other files 644.
@@ -241,6 +272,8 @@ crlf THIRD_PARTY_NOTICES "$win/THIRD_PARTY_NOTICES.txt"
 crlf CHANGELOG.md "$win/CHANGELOG.txt"
 cp "$docs/guide.html" "$win/"
 cp -R "$docs/images" "$win/"
+# (A DLL keeps symbols that --strip-unneeded deems needed: none of them is.)
+split_debug x86_64-w64-mingw32-objcopy --strip-all "$win" "$debug_dist/windows"
 normalize "$win"
 zip_file=$dist/$win_name.zip
 (cd "$work/windows" && find "$win_name" | sort | zip -X -q -@ "$zip_file")
@@ -279,9 +312,13 @@ cp resources/img/PlugIn.ico "$nsis/PlugIn.ico"
       echo "  SetFileAttributes \"\$vst3Folder\\$bundle.vst3\" READONLY"
     fi
   done
+  # The CLAP file (both plugins), in the folder every CLAP host looks in.
+  echo "  SetOutPath \"\$clapFolder\""
+  echo "  File \"\${STAGE}/$clap_file.clap\""
   echo "  SetOutPath \"\$INSTDIR\""
   echo "!macroend"
   echo "!macro UninstallFiles"
+  echo "  Delete \"\$clapFolder\\$clap_file.clap\""
   for bundle in "${vst3_bundles[@]}"; do
     echo "  SetFileAttributes \"\$vst3Folder\\$bundle.vst3\" NORMAL"
     echo "  SetFileAttributes \"\$vst3Folder\\$bundle.vst3\\desktop.ini\" NORMAL"
@@ -318,17 +355,17 @@ done
 stage "$linux_build/$lv2_bundle.lv2" "$linux/lv2"
 stage "$linux_build/$clap_file.clap" "$linux/clap"
 stage "$linux_build/tools/orvo-render/orvo-render" "$linux/bin"
-# Stripped as the Debian package's are: the archive ships no symbol tables.
-find "$linux" -type f \( -name '*.so' -o -name '*.clap' -o -name orvo-render \) \
-  -exec strip --strip-unneeded {} +
+split_debug objcopy --strip-unneeded "$linux" "$debug_dist/linux"
 cp "$docs/guide.html" "$docs/orvo-render.1" "$linux/doc/"
 cp -R "$docs/images" "$linux/doc/"
 cp LICENSE THIRD_PARTY_NOTICES CHANGELOG.md packaging/linux/install.sh "$linux/"
 sed "s/@VERSION@/$release_version/g" packaging/linux/README.txt >"$linux/README.txt"
 normalize "$linux" "$linux/install.sh" "$linux/bin/orvo-render"
-tar_file=$dist/$linux_name.tar.gz
+# xz on one thread: its output depends on the input alone (several threads would cut it into
+# blocks by their number).
+tar_file=$dist/$linux_name.tar.xz
 (cd "$work/linux" && tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
-  --numeric-owner --format=gnu -cf - "$linux_name") | gzip -n -9 >"$tar_file"
+  --numeric-owner --format=gnu -cf - "$linux_name") | xz -9 -T1 -c >"$tar_file"
 
 # --- Debian: the package, with debhelper ----------------------------------------------------
 deb_dir=$work/debian/$package-$version
@@ -343,6 +380,8 @@ done
 stage "$linux_build/$lv2_bundle.lv2" "$deb_dir/stage/lv2"
 stage "$linux_build/$clap_file.clap" "$deb_dir/stage/clap"
 stage "$linux_build/tools/orvo-render/orvo-render" "$deb_dir/stage/bin"
+# The same binaries as the archive's, in the same places: the same debug files again.
+split_debug objcopy --strip-unneeded "$deb_dir/stage" "$debug_dist/linux"
 cp "$docs/orvo-render.1" "$deb_dir/stage/man/"
 cp "$docs/guide.html" THIRD_PARTY_NOTICES "$deb_dir/stage/doc/"
 cp -R "$docs/images" "$deb_dir/stage/doc/"

@@ -1,8 +1,8 @@
 ; The Windows installer of OrvoVedidizOredevodur, built by tools/package.sh with Debian's
 ; makensis:
 ;   makensis -DVERSION=1.0.1 -DSTAGE=<staged files> -DOUTFILE=<setup.exe> installer.nsi
-; STAGE holds the files to install (the VST3 bundles, LICENSE.txt, THIRD_PARTY_NOTICES.txt,
-; the guide, PlugIn.ico) and files.nsh, which package.sh writes from its list of bundles: the
+; STAGE holds the files to install (the VST3 bundles, the CLAP file, LICENSE.txt,
+; THIRD_PARTY_NOTICES.txt, the guide, PlugIn.ico) and files.nsh, which package.sh writes from its list of bundles: the
 ; File, Delete and RMDir lines of every file, so that the uninstaller removes exactly what the
 ; installer wrote, the same list as CheckFile lines, and their size.
 ;
@@ -68,6 +68,8 @@ LangString ^FileError_NoIgnore ${LANG_ENGLISH} "Cannot write$\r$\n$\r$\n$0$\r$\n
 
 Var vst3Folder
 Var createdVst3Folder
+Var clapFolder
+Var createdClapFolder
 Var heldFile ; the first file found that cannot be written, empty when there is none
 Var existingOnly ; 1: CheckFile finds any file that exists (one the uninstaller did not remove)
 Var oldVersion ; the installed version's folder, empty when none is installed
@@ -132,8 +134,8 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
-; The files the installation replaces or removes: those it writes, in the VST3 folder and in
-; $INSTDIR, and those of the installed version, in its own folder.
+; The files the installation replaces or removes: those it writes, in the VST3 and CLAP folders
+; and in $INSTDIR, and those of the installed version, in its own folder.
 Function FindHeldFile
   StrCpy $heldFile ""
   !insertmacro CheckFiles
@@ -151,7 +153,9 @@ FunctionEnd
 Section "Install"
   SetRegView 64
   StrCpy $vst3Folder "$COMMONFILES64\VST3"
+  StrCpy $clapFolder "$COMMONFILES64\CLAP"
   ReadRegStr $createdVst3Folder HKLM "${UNINSTALL_KEY}" "CreatedVst3Folder"
+  ReadRegStr $createdClapFolder HKLM "${UNINSTALL_KEY}" "CreatedClapFolder"
   ReadRegStr $oldVersion HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${IfNot} ${FileExists} "$oldVersion\Uninstall.exe"
     StrCpy $oldVersion ""
@@ -160,7 +164,7 @@ Section "Install"
   !insertmacro WaitForHeldFiles "" "Cancel stops the installation, and nothing is changed."
 
   ; An earlier or equal version is removed first, by its own uninstaller, so that no file of it
-  ; stays behind; whether it created the VST3 folder is kept. Run in its folder (_?=), the
+  ; stays behind; whether it created the VST3 and CLAP folders is kept. Run in its folder (_?=), the
   ; uninstaller answers its exit code.
   ${If} $oldVersion != ""
     ClearErrors
@@ -190,6 +194,13 @@ Section "Install"
   ${If} $createdVst3Folder != 1
     StrCpy $createdVst3Folder 0
   ${EndIf}
+  ${IfNot} ${FileExists} "$clapFolder\*.*"
+    CreateDirectory "$clapFolder"
+    StrCpy $createdClapFolder 1
+  ${EndIf}
+  ${If} $createdClapFolder != 1
+    StrCpy $createdClapFolder 0
+  ${EndIf}
 
   ; The uninstaller and its Apps & features entry come first: should a file still fail to be
   ; written, what was written can be removed from there.
@@ -208,6 +219,7 @@ Section "Install"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedVst3Folder" "$createdVst3Folder"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedClapFolder" "$createdClapFolder"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${ESTIMATED_SIZE_KB}
 
   !insertmacro InstallFiles
@@ -236,7 +248,9 @@ FunctionEnd
 Section "Uninstall"
   SetRegView 64
   StrCpy $vst3Folder "$COMMONFILES64\VST3"
+  StrCpy $clapFolder "$COMMONFILES64\CLAP"
   ReadRegStr $createdVst3Folder HKLM "${UNINSTALL_KEY}" "CreatedVst3Folder"
+  ReadRegStr $createdClapFolder HKLM "${UNINSTALL_KEY}" "CreatedClapFolder"
 
   !insertmacro WaitForHeldFiles "un." "Cancel keeps ${PRODUCT} installed as it is."
 
@@ -257,9 +271,12 @@ Section "Uninstall"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   RMDir "$PROGRAMFILES64\${PUBLISHER}"
-  ; The VST3 folder only when this installer made it and nothing else is in it.
+  ; The VST3 and CLAP folders only when this installer made them and nothing else is in them.
   ${If} $createdVst3Folder == 1
     RMDir "$vst3Folder"
+  ${EndIf}
+  ${If} $createdClapFolder == 1
+    RMDir "$clapFolder"
   ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -630,7 +630,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ClapFixture, ProcessAndFlushNeitherAllocateNorStartThreads)
 {
     if (!AllocationCounter::isActive())
-        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+        GTEST_SKIP() << "allocation counting is off in sanitizer and Windows builds";
     for (bool doubles : {false, true})
     {
         SCOPED_TRACE(doubles ? "doubles" : "floats");

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, ClapStereoRenderTest,
 TEST_F(ClapStereoFixture, ProcessAllocatesNothingAndStartsNoThread)
 {
     if (!AllocationCounter::isActive())
-        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+        GTEST_SKIP() << "allocation counting is off in sanitizer and Windows builds";
     for (bool doubles : {false, true})
     {
         ASSERT_TRUE(plug->activate(48000.0, 256, doubles, false, 2));

@@ -1,6 +1,6 @@
 #include "ClapTestHost.h"
 
-#include <dlfcn.h>
+#include "tools/vst3host/SharedLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +11,13 @@ namespace Orvo::ClapTest
 
 ClapModule::ClapModule(const std::string& path)
 {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The system's loader (dlopen, LoadLibraryExW) through the test hosts' platform file.
+    std::string error;
+    handle_ = Vst3Host::SharedLibrary::open(path, error);
     if (handle_ == nullptr)
-        throw std::runtime_error("cannot open " + path + ": " + dlerror());
-    entry_ = static_cast<const clap_plugin_entry_t*>(dlsym(handle_, "clap_entry"));
+        throw std::runtime_error("cannot open " + path + ": " + error);
+    entry_ = static_cast<const clap_plugin_entry_t*>(
+        Vst3Host::SharedLibrary::symbol(handle_, "clap_entry"));
     if (entry_ == nullptr || !clap_version_is_compatible(entry_->clap_version) ||
         !entry_->init(path.c_str()))
         throw std::runtime_error("no usable clap_entry in " + path);
@@ -29,8 +32,7 @@ ClapModule::~ClapModule()
     if (entry_ != nullptr)
         entry_->deinit();
 #if !defined(ORVO_KEEP_MODULES_LOADED)
-    if (handle_ != nullptr)
-        dlclose(handle_);
+    Vst3Host::SharedLibrary::close(handle_);
 #endif
 }
 

@@ -17,8 +17,8 @@
 namespace Orvo::ClapTest
 {
 
-// The built .clap file, opened with dlopen and entered through clap_entry
-// alone, as a host does. init on construction, deinit and dlclose after.
+// The built .clap file, opened with the system's loader and entered through
+// clap_entry alone, as a host does. init on construction, deinit and close after.
 class ClapModule
 {
 public:
