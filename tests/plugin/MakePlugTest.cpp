@@ -39,7 +39,7 @@ TEST(MakePlugTest, TheObjectCarriesThePluginsIdentity)
     EXPECT_STREQ(c.productName, "");
     EXPECT_EQ(c.manufacturerCode, 0x51726978); // 'Qrix'
     EXPECT_EQ(c.pluginCode, 0x33747078);       // '3tpx'
-    EXPECT_EQ(c.vendorVersion, 0x00010000);
+    EXPECT_EQ(c.vendorVersion, 0x00010001);
     EXPECT_STREQ(c.channelIOs, "1-1");
     EXPECT_EQ(c.latency, 0);
     EXPECT_EQ(c.tail, 0);
