@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Cross-builds the aarch64 Linux modules from this tree on Debian 12 with Debian's aarch64 GCC
+# against the arm64 libraries of Debian's multiarch: adds arm64 to dpkg's architectures,
+# installs the cross compiler, the :arm64 -dev packages and qemu-user-static, then configures and
+# builds the `aarch64` preset: both VST3 bundles (build-aarch64/OrvoVedidizOredevodur.vst3 and
+# …Stereo.vst3, Contents/aarch64-linux), the LV2 bundle, the CLAP file, orvo-render and the test
+# programs that run under qemu.
+#   ORVO_AARCH64_TESTS=1  also runs those tests under qemu (ctest --preset aarch64); the output
+#                         comparison with x86-64 needs the x86-64 build in build/.
+#   ORVO_JOBS=N           parallel compile jobs (default: all cores)
+#   ORVO_AARCH64_CMAKE_ARGS  more options for the configure step
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# shellcheck source=tools/packages.sh
+source tools/packages.sh
+
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${as_root[@]}" dpkg --add-architecture arm64
+fi
+packages=(
+  cmake ninja-build pkg-config
+  g++-aarch64-linux-gnu qemu-user-static
+  libboost-dev lv2-dev fonts-dejavu-core
+  libc6:arm64 libstdc++6:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64
+  libpng-dev:arm64 zlib1g-dev:arm64 libfreetype-dev:arm64 libfontconfig-dev:arm64
+  libx11-dev:arm64 libsndfile1-dev:arm64
+)
+install_missing "${packages[@]}"
+
+jobs=${ORVO_JOBS:-$(nproc)}
+read -r -a configure_args <<< "${ORVO_AARCH64_CMAKE_ARGS:-}"
+cmake --preset aarch64 "${configure_args[@]}"
+cmake --build --preset aarch64 -j"$jobs"
+
+if [ "${ORVO_AARCH64_TESTS:-0}" = 1 ]; then
+  ctest --preset aarch64
+fi
+echo "aarch64 bundles: build-aarch64/OrvoVedidizOredevodur.vst3, build-aarch64/OrvoVedidizOredevodurStereo.vst3,"
+echo "                 build-aarch64/OrvoVedidizOredevodur.lv2, build-aarch64/OrvoVedidizOredevodur.clap"
