@@ -9,6 +9,8 @@
 #                         comparison with x86-64 needs the x86-64 build in build/.
 #   ORVO_JOBS=N           parallel compile jobs (default: all cores)
 #   ORVO_AARCH64_CMAKE_ARGS  more options for the configure step
+#   ORVO_AARCH64_EXTRA_PACKAGES  more packages to install (e.g. libbenchmark-dev:arm64)
+#   ORVO_AARCH64_INSTALL_ONLY=1  installs the packages and stops (tools/bench-aarch64.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,7 +29,11 @@ packages=(
   libpng-dev:arm64 zlib1g-dev:arm64 libfreetype-dev:arm64 libfontconfig-dev:arm64
   libx11-dev:arm64 libsndfile1-dev:arm64
 )
-install_missing "${packages[@]}"
+read -r -a extra <<< "${ORVO_AARCH64_EXTRA_PACKAGES:-}"
+install_missing "${packages[@]}" "${extra[@]}"
+if [ "${ORVO_AARCH64_INSTALL_ONLY:-0}" = 1 ]; then
+  exit 0
+fi
 
 jobs=${ORVO_JOBS:-$(nproc)}
 read -r -a configure_args <<< "${ORVO_AARCH64_CMAKE_ARGS:-}"
