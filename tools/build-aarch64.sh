@@ -40,6 +40,22 @@ read -r -a configure_args <<< "${ORVO_AARCH64_CMAKE_ARGS:-}"
 cmake --preset aarch64 "${configure_args[@]}"
 cmake --build --preset aarch64 -j"$jobs"
 
+# The build compiles with -ffp-contract=off: no fused multiply-add (which GCC forms by default on
+# aarch64) may stand in the code that ships, or a product and a sum would be rounded once.
+fused=0
+for binary in build-aarch64/OrvoVedidizOredevodur.vst3/Contents/aarch64-linux/*.so \
+  build-aarch64/OrvoVedidizOredevodurStereo.vst3/Contents/aarch64-linux/*.so \
+  build-aarch64/OrvoVedidizOredevodur.clap build-aarch64/OrvoVedidizOredevodur.lv2/*.so \
+  build-aarch64/tools/orvo-render/orvo-render; do
+  n=$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$binary" |
+    grep -cE '\s(fmadd|fmsub|fnmadd|fnmsub|fmla|fmls)\s' || true)
+  if [ "$n" -ne 0 ]; then
+    echo "build-aarch64.sh: $binary holds $n fused multiply-add instructions" >&2
+    fused=1
+  fi
+done
+[ "$fused" = 0 ] || exit 1
+
 if [ "${ORVO_AARCH64_TESTS:-0}" = 1 ]; then
   ctest --preset aarch64
 fi
