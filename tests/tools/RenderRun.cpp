@@ -64,6 +64,10 @@ RenderRun RenderRun::run(const std::vector<std::string>& args, int fileSizeLimit
 RenderProcess::RenderProcess(const std::vector<std::string>& args)
 {
     std::vector<std::string> words{ORVO_RENDER_EXE, "--bundle", ORVO_BUNDLE_PATH};
+#if defined(ORVO_RENDER_EMULATOR)
+    // The emulator passes the signals on and ends by the program's signal.
+    words.insert(words.begin(), ORVO_RENDER_EMULATOR);
+#endif
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)
