@@ -1,6 +1,7 @@
 // The built module as a host runs it (dlopen, factory, vtables) against the staged floor: the
 // compressor path written as one tight loop per stage, on the same signal, block size and
-// settings. Also curve automation, offline automation and the cost of many instances.
+// settings; and against the fused floor, the same path in one loop. Also curve automation,
+// offline automation and the cost of many instances.
 //
 // BareChain is the plugin's eight filters wired the same way, with the floor's settings,
 // driven directly on the same input and host-sized output buffers as process(): the summary's
@@ -12,6 +13,8 @@
 //       --benchmark_enable_random_interleaving=true      (one line)
 //
 // Only the per-block figures: --benchmark_filter='Floor|Eight|Bare|Process'.
+// `orvo_bench_module --write-signal FILE` writes the signal as raw little-endian doubles, the
+// input ../shared/bench/floor.cpp reads (tools/bench-aarch64.sh runs both).
 //
 // The summary pairs the runs of one round (random interleaving runs every benchmark once per
 // round) and gives the median ratio and its spread (lowest and highest round).
@@ -37,6 +40,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
@@ -249,6 +253,22 @@ public:
         }
     }
 
+    // floor.cpp's block_fused: the whole path in one loop, the tail's work hidden under the
+    // latency of the two recursions.
+    __attribute__((noinline)) void fused(const double* __restrict x, double* __restrict y, int n)
+    {
+        const double* __restrict t = tab.data();
+        for (int i = 0; i < n; i++)
+        {
+            double xi = x[i];
+            p1 = m * p1 + (om * xi) * xi;
+            p2 = p1 < p2 ? (omr * p1 + r * p2) : (oma * p1 + a * p2);
+            double tt = (p2 / thr) * 64.0;
+            double g = t[tt < (double)(N - 1) ? (int)tt : (N - 1)];
+            y[i] = dry * xi + wet * ((xi * g) * makeup);
+        }
+    }
+
     // The same arithmetic in the graph's eight stages, each its own loop over the block and no
     // code around them: copy in, power, smoother, gain lookup, gain applied, make-up, mix, copy
     // out. What the graph's structure costs at the least, without any framework.
@@ -310,6 +330,10 @@ void runFloor(benchmark::State& state, void (Floor::*form)(const double*, double
 }
 
 void FloorStaged(benchmark::State& state) { runFloor(state, &Floor::block); }
+void FloorFused(benchmark::State& state)
+{
+    runFloor(state, &Floor::fused);
+}
 void EightStages(benchmark::State& state) { runFloor(state, &Floor::eightStages); }
 
 // The chain of bench/filters/CompressorChain.h at this bench's rate, with the floor's settings
@@ -527,6 +551,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(FloorStaged)->Apply(sizes);
+BENCHMARK(FloorFused)->Apply(sizes);
 BENCHMARK(EightStages)->Apply(sizes);
 BENCHMARK(BareChain)->Apply(sizes);
 BENCHMARK(Process64)->Apply(sizes);
@@ -569,6 +594,7 @@ public:
         {
             const std::string s = n;
             ratio(("Process64 / floor at " + s).c_str(), "Process64/" + s, "FloorStaged/" + s);
+            ratio(("Process64 / fused floor at " + s).c_str(), "Process64/" + s, "FloorFused/" + s);
             ratio(("Process32 / floor at " + s).c_str(), "Process32/" + s, "FloorStaged/" + s);
             ratio(("Process32 / Process64 at " + s).c_str(), "Process32/" + s, "Process64/" + s);
             ratio(("Process64 / bare chain at " + s).c_str(), "Process64/" + s, "BareChain/" + s);
@@ -603,5 +629,17 @@ private:
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--write-signal")
+    {
+        std::ofstream out(argv[2], std::ios::binary);
+        for (double v : signal())
+        {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &v, sizeof v);
+            for (int b = 0; b < 8; ++b)
+                out.put(static_cast<char>((bits >> (8 * b)) & 0xFF));
+        }
+        return out ? 0 : 1;
+    }
     return Orvo::Bench::runWithSummary<ModuleSummary>(argc, argv);
 }

@@ -9,6 +9,15 @@
 #define ORVO_BLOCK_MATH_SSE2 0
 #endif
 
+// aarch64 always has Advanced SIMD (NEON): the loops written with SSE2 come in a NEON version
+// with the same operations in the same order, so both processors give the same bits.
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
+#define ORVO_BLOCK_MATH_NEON 1
+#else
+#define ORVO_BLOCK_MATH_NEON 0
+#endif
+
 // ifunc-based clones exist only on ELF; MinGW (PE) and other targets get the plain loops. Under
 // ThreadSanitizer the resolvers would run, instrumented, while the dynamic loader relocates the
 // program, before the sanitizer's runtime is set up, and crash it: that build takes the plain
@@ -127,11 +136,12 @@ namespace {
 
 // Two samples at a time with SSE2: the same products and comparisons, the truncation of
 // cvttpd2dq (toward zero, as the cast), and the last entry selected by mask wherever the
-// comparisons fail.
-[[gnu::always_inline]] inline void lookupSse2(const double* __restrict x, double inverse,
-                                              double resolution, double entries,
-                                              std::int32_t last, const double* __restrict table,
-                                              double* __restrict y, std::int64_t count)
+// comparisons fail. With NEON the same: fcvtzs truncates toward zero to 64 bits, which inside
+// (-1, entries) is the cast's value.
+[[gnu::always_inline]] inline void lookupPairs(const double* __restrict x, double inverse,
+                                               double resolution, double entries, std::int32_t last,
+                                               const double* __restrict table, double* __restrict y,
+                                               std::int64_t count)
 {
     std::int64_t n = 0;
 #if ORVO_BLOCK_MATH_SSE2
@@ -154,6 +164,20 @@ namespace {
         y[n] = table[first];
         y[n + 1] = table[second];
     }
+#elif ORVO_BLOCK_MATH_NEON
+    const float64x2_t inverse2 = vdupq_n_f64(inverse);
+    const float64x2_t resolution2 = vdupq_n_f64(resolution);
+    const float64x2_t minusOne = vdupq_n_f64(-1.0);
+    const float64x2_t entries2 = vdupq_n_f64(entries);
+    const int64x2_t last2 = vdupq_n_s64(last);
+    for (; n + 2 <= count; n += 2)
+    {
+        const float64x2_t p = vmulq_f64(vmulq_f64(inverse2, vld1q_f64(x + n)), resolution2);
+        const uint64x2_t inside = vandq_u64(vcgtq_f64(p, minusOne), vcltq_f64(p, entries2));
+        const int64x2_t positions = vbslq_s64(inside, vcvtq_s64_f64(p), last2);
+        y[n] = table[vgetq_lane_s64(positions, 0)];
+        y[n + 1] = table[vgetq_lane_s64(positions, 1)];
+    }
 #endif
     for (; n < count; ++n)
     {
@@ -168,7 +192,7 @@ void lookupBlock(const double* __restrict x, double inverse, double resolution, 
             std::int32_t last, const double* __restrict table, double* __restrict y,
             std::int64_t count)
 {
-    lookupSse2(x, inverse, resolution, entries, last, table, y, count);
+    lookupPairs(x, inverse, resolution, entries, last, table, y, count);
 }
 
 #if ORVO_VECTOR_VERSIONS
@@ -185,11 +209,20 @@ void lookupBlock(const double* __restrict x, double inverse, double resolution, 
 }
 #endif
 
+#if ORVO_BLOCK_MATH_NEON
+// a < b ? a : b in each lane, as minpd.
+[[gnu::always_inline]] inline float64x2_t lesser(float64x2_t a, float64x2_t b)
+{
+    return vbslq_f64(vcltq_f64(a, b), a, b);
+}
+#endif
+
 // The smallest of start and x[0 .. count) with SSE2, two lanes in each of four independent
 // minima: the loop runs at the processor's throughput rather than the latency of one chain of
-// comparisons.
-[[gnu::always_inline]] inline double smallestSse2(const double* __restrict x, double start,
-                                                  std::int64_t count)
+// comparisons. With NEON the same minima, each lane the comparison minpd makes (x < m ? x : m;
+// NEON's fmin would return a NaN), combined in the same order.
+[[gnu::always_inline]] inline double smallestQuads(const double* __restrict x, double start,
+                                                   std::int64_t count)
 {
     double lowest = start;
     std::int64_t n = 0;
@@ -207,6 +240,22 @@ void lookupBlock(const double* __restrict x, double inverse, double resolution, 
     }
     const __m128d m = _mm_min_pd(_mm_min_pd(m0, m1), _mm_min_pd(m2, m3));
     lowest = _mm_cvtsd_f64(_mm_min_sd(_mm_unpackhi_pd(m, m), m));
+#elif ORVO_BLOCK_MATH_NEON
+    float64x2_t m0 = vdupq_n_f64(start);
+    float64x2_t m1 = m0;
+    float64x2_t m2 = m0;
+    float64x2_t m3 = m0;
+    for (; n + 8 <= count; n += 8)
+    {
+        m0 = lesser(vld1q_f64(x + n), m0);
+        m1 = lesser(vld1q_f64(x + n + 2), m1);
+        m2 = lesser(vld1q_f64(x + n + 4), m2);
+        m3 = lesser(vld1q_f64(x + n + 6), m3);
+    }
+    const float64x2_t m = lesser(lesser(m0, m1), lesser(m2, m3));
+    const double high = vgetq_lane_f64(m, 1);
+    const double low = vgetq_lane_f64(m, 0);
+    lowest = high < low ? high : low;
 #endif
     for (; n < count; ++n)
     {
@@ -220,7 +269,7 @@ __attribute__((target("default")))
 #endif
 double smallestBlock(const double* __restrict x, double start, std::int64_t count)
 {
-    return smallestSse2(x, start, count);
+    return smallestQuads(x, start, count);
 }
 
 #if ORVO_VECTOR_VERSIONS
@@ -273,7 +322,7 @@ double smallest(const double* x, double start, std::int64_t count)
 
 double Detail::smallestPortable(const double* x, double start, std::int64_t count)
 {
-    return smallestSse2(x, start, count);
+    return smallestQuads(x, start, count);
 }
 
 void lookup(const double* x, double inverse, double resolution, double entries,
@@ -285,7 +334,7 @@ void lookup(const double* x, double inverse, double resolution, double entries,
 void Detail::lookupPortable(const double* x, double inverse, double resolution, double entries,
                             std::int32_t last, const double* table, double* y, std::int64_t count)
 {
-    lookupSse2(x, inverse, resolution, entries, last, table, y, count);
+    lookupPairs(x, inverse, resolution, entries, last, table, y, count);
 }
 
 } // namespace Orvo::BlockMath

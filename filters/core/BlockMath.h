@@ -42,8 +42,8 @@ void lookup(const double* x, double inverse, double resolution, double entries,
 double smallest(const double* x, double start, std::int64_t count);
 
 namespace Detail {
-// The loop of lookup that every build has (two samples at a time where SSE2 exists), whatever
-// version lookup chooses on this CPU.
+// The loop of lookup that every build has (two samples at a time with SSE2 on x86 and NEON on
+// aarch64), whatever version lookup chooses on this CPU.
 void lookupPortable(const double* x, double inverse, double resolution, double entries,
                     std::int32_t last, const double* table, double* y, std::int64_t count);
 // The loop of smallest that every build has.

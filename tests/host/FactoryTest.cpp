@@ -78,8 +78,13 @@ TEST(ModuleEntryPoints, AreExportedUnderTheirPlainNames)
 #else
     EXPECT_NE(module.symbol("ModuleEntry"), nullptr);
     EXPECT_NE(module.symbol("ModuleExit"), nullptr);
+#if defined(__aarch64__)
+    const char* const bundled = "OrvoVedidizOredevodur.vst3/Contents/aarch64-linux/"
+                                "OrvoVedidizOredevodur.so";
+#else
     const char* const bundled = "OrvoVedidizOredevodur.vst3/Contents/x86_64-linux/"
                                 "OrvoVedidizOredevodur.so";
+#endif
 #endif
     // The library the build made sits where a host looks for it in the bundle.
     EXPECT_TRUE(std::filesystem::equivalent(module.libraryPath(), ORVO_MODULE_LIBRARY))

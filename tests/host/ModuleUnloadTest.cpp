@@ -61,6 +61,11 @@ TEST(ModuleUnloadTest, UnloadingDuringARebuildLeavesNoThreadBehind)
     std::filesystem::remove(copy);
     if (before > 0)
     {
+        // A joined thread is still counted for a moment while it leaves (under qemu's user-mode
+        // emulation for longer: the emulator's own clean-up comes after the join returns); a
+        // thread left behind stays counted.
+        for (int wait = 0; wait < 100 && threadCount() != before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(threadCount(), before);
     }
 }

@@ -1,6 +1,7 @@
 // orvo_output_render: the same 10-second signal and settings through a built module, for
-// comparing the Windows module's output with the Linux module's. A stereo module gets the
-// signal on the left and another one on the right, on its stereo bus.
+// comparing the Windows module's output with the Linux module's, and the aarch64 Linux
+// module's with the x86-64 one's. A stereo module gets the signal on the left and another one
+// on the right, on its stereo bus.
 //   orvo_output_render render BUNDLE OUT   writes the output as little-endian doubles (the
 //                                          channels of each frame one after the other)
 //   orvo_output_render compare A B LIMIT   prints the largest differences; exit 1 when the
@@ -9,7 +10,9 @@
 // The C runtimes' exp and log may differ in the last bit, so the two modules differ by a few
 // units in the last place of the gain. Sample by sample such a difference is relative to the
 // gain, but where the signal crosses zero the sample itself is small, so the difference is
-// measured against the signal's peak; the sample-wise figure is printed as well.
+// measured against the signal's peak; the sample-wise figure is printed as well. glibc's
+// functions give the same bits on x86-64 and aarch64: those two modules are compared with
+// LIMIT 0, bit for bit.
 // The settings move no curve setting after the start and the table is given time to be
 // built first, so the output does not depend on how fast the rebuild worker runs.
 
@@ -42,7 +45,9 @@ constexpr int kSeconds = 10;
 constexpr int kBlock = 512;
 
 // A tone sweeping through levels, bursts and a little noise from a fixed start value; the
-// second channel's tones and bursts are others, and louder at other times.
+// second channel's tones and bursts are others, and louder at other times. For half a second
+// from 6 s both are scaled into the denormal range, which the module's flush-to-zero mode reads
+// as silence on every processor.
 std::vector<double> testSignal(int channel = 0)
 {
     const int count = static_cast<int>(kSampleRate) * kSeconds;
@@ -71,6 +76,8 @@ std::vector<double> testSignal(int channel = 0)
             x[static_cast<std::size_t>(n)] =
                 envelope * burst * 0.8 * std::sin(2.0 * pi * 330.0 * t) + noise;
         }
+        if (n >= 6 * kSampleRate && n < 6.5 * kSampleRate)
+            x[static_cast<std::size_t>(n)] *= 1e-309;
     }
     return x;
 }

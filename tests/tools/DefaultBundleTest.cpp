@@ -83,8 +83,8 @@ TEST(DefaultBundle, WithoutAUserCopyTheBundleBesideTheProgramIsTaken)
 std::string pluginsListedWith(const ScratchFolder& home)
 {
     ScratchFolder capture;
-    const std::string command = "env -u ORVO_BUNDLE HOME='" + home.path() + "' '" +
-                                ORVO_RENDER_EXE + "' --list >'" + capture.file("out") +
+    const std::string command = "env -u ORVO_BUNDLE HOME='" + home.path() + "' " +
+                                programCommand() + " --list >'" + capture.file("out") +
                                 "' 2>&1 </dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
     const std::string out = readText(capture.file("out"));

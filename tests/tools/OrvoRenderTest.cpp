@@ -7,6 +7,7 @@
 
 #include "AudioFile.h"
 #include "platform/graphics/PngCodec.h"
+#include "platform/iplug/DenormalGuard.h"
 #include "platform/iplug/IParam.h"
 #include "plugin/MakePlug.h"
 #include "plugin/OrvoVedidizOredevodur.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -71,18 +71,6 @@ AudioData monoDouble(const std::vector<double>& x, int sampleRate)
     return data;
 }
 
-// The host's floating-point mode during process: flush-to-zero and
-// denormals-are-zero, so that tiny values come out as the module's do.
-class DenormalMode
-{
-public:
-    DenormalMode() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }
-    ~DenormalMode() { _mm_setcsr(saved_); }
-
-private:
-    unsigned saved_;
-};
-
 struct Setting
 {
     int index; // plugin parameter index
@@ -126,7 +114,9 @@ std::vector<std::vector<double>> renderDirectChannels(const std::vector<std::vec
     {
         const int n = int(std::min<std::size_t>(std::size_t(blockSize), length - start));
         plug->waitForSettledState();
-        DenormalMode mode;
+        // The module's floating-point mode during process, so that tiny values come out as
+        // the module's do.
+        DenormalGuard mode;
         std::lock_guard<std::recursive_mutex> lock(plug->mutex());
         std::vector<double*> inPointers, outPointers;
         for (std::size_t c = 0; c < in.size(); ++c)

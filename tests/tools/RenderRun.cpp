@@ -32,13 +32,22 @@ std::string quoted(const std::string& arg)
 
 } // namespace
 
+std::string programCommand()
+{
+#if defined(ORVO_RENDER_EMULATOR)
+    return quoted(ORVO_RENDER_EMULATOR) + " " + quoted(ORVO_RENDER_EXE);
+#else
+    return quoted(ORVO_RENDER_EXE);
+#endif
+}
+
 RenderRun RenderRun::run(const std::vector<std::string>& args, int fileSizeLimit)
 {
     ScratchFolder capture;
     std::string command;
     if (fileSizeLimit > 0)
         command = "ulimit -f " + std::to_string(fileSizeLimit) + "; ";
-    command += quoted(ORVO_RENDER_EXE);
+    command += programCommand();
     command += " --bundle " + quoted(ORVO_BUNDLE_PATH);
     for (const auto& a : args)
         command += " " + quoted(a);
@@ -55,6 +64,10 @@ RenderRun RenderRun::run(const std::vector<std::string>& args, int fileSizeLimit
 RenderProcess::RenderProcess(const std::vector<std::string>& args)
 {
     std::vector<std::string> words{ORVO_RENDER_EXE, "--bundle", ORVO_BUNDLE_PATH};
+#if defined(ORVO_RENDER_EMULATOR)
+    // The emulator passes the signals on and ends by the program's signal.
+    words.insert(words.begin(), ORVO_RENDER_EMULATOR);
+#endif
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)

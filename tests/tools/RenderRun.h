@@ -44,6 +44,10 @@ private:
     int status_ = 0;
 };
 
+// The start of a shell command that runs the built program: its quoted path, after the quoted
+// emulator of a cross build (ORVO_RENDER_EMULATOR).
+std::string programCommand();
+
 std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);
 

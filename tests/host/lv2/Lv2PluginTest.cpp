@@ -101,6 +101,12 @@ bool haveProgram(const char* name)
     (void)name;
     return false; // lilv's programs cannot load a module built with a sanitizer runtime
 #else
+#if defined(ORVO_FOREIGN_MODULE)
+    // This machine's lilv programs run on its own processor: lv2apply, which loads the
+    // module built for another one, cannot (lv2info reads only the Turtle files).
+    if (std::strcmp(name, "lv2apply") == 0)
+        return false;
+#endif
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 #endif
 }
@@ -195,7 +201,8 @@ protected:
     {
         if (!haveProgram(program_))
             GTEST_SKIP() << program_
-                         << " (lilv-utils) is not installed, or the module has a sanitizer runtime";
+                         << " (lilv-utils) is not installed, or cannot load the module (a "
+                            "sanitizer runtime, another processor)";
     }
 
 private:

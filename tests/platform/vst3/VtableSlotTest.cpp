@@ -16,7 +16,9 @@ namespace
 {
 
 // In the Itanium C++ ABI a pointer to a virtual member function holds
-// 1 + the byte offset of its entry in the vtable.
+// 1 + the byte offset of its entry in the vtable. The Arm variant of the ABI
+// (aarch64 too, where a function's address may be odd) holds the byte offset
+// itself, and twice the this-adjustment + 1 beside it.
 template <typename MemberFunction>
 long slotOf(MemberFunction method)
 {
@@ -28,9 +30,15 @@ long slotOf(MemberFunction method)
     static_assert(sizeof(MemberFunction) == sizeof(Representation));
     Representation r;
     std::memcpy(&r, &method, sizeof r);
+#if defined(__aarch64__) || defined(__arm__)
+    if (r.thisAdjustment != 1)
+        return -1; // not a virtual function of the first base
+    return static_cast<long>(r.pointer / sizeof(void*));
+#else
     if ((r.pointer & 1) == 0 || r.thisAdjustment != 0)
         return -1; // not a virtual function of the first base
     return static_cast<long>((r.pointer - 1) / sizeof(void*));
+#endif
 }
 
 struct SlotCase

@@ -10,10 +10,6 @@
 
 #include "tools/vst3host/ParameterChanges.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 namespace Orvo::Testing
 {
 namespace
@@ -454,18 +450,18 @@ TEST_P(ProcessTest, OfflineProcessingWaitsForTheSettledStateEveryBlock)
     }
 }
 
-#if defined(__SSE__)
+#if ORVO_HAS_FLUSH_MODE
 TEST_P(ProcessTest, DenormalsAreFlushedDuringTheBlockAndTheHostsModeRestored)
 {
     setUpProcessing(sampleSize(), 64);
     Vst3Host::ProcessBuffers buffers(sampleSize(), 64);
-    const unsigned hostMode = _mm_getcsr();
-    const unsigned plainMode = hostMode & ~0x8040u;
-    _mm_setcsr(plainMode);
+    const auto hostMode = DenormalGuard::controlWord();
+    const auto plainMode = hostMode & ~DenormalGuard::kMode;
+    DenormalGuard::setControlWord(plainMode);
     ASSERT_EQ(processor()->process(buffers.prepare(64)), kResultOk);
-    const unsigned after = _mm_getcsr();
-    _mm_setcsr(hostMode);
-    EXPECT_EQ(plug->csrInBlock & 0x8040u, 0x8040u);
+    const auto after = DenormalGuard::controlWord();
+    DenormalGuard::setControlWord(hostMode);
+    EXPECT_EQ(plug->csrInBlock & DenormalGuard::kMode, DenormalGuard::kMode);
     EXPECT_EQ(after, plainMode);
 }
 #endif

@@ -52,8 +52,8 @@ void RecordingPlug::processBlock(double** inputs, double** outputs, int frameCou
     ++blockCount;
     lastInput = inputs[0];
     lastOutput = outputs[0];
-#if defined(__SSE__)
-    csrInBlock = _mm_getcsr();
+#if ORVO_HAS_FLUSH_MODE
+    csrInBlock = DenormalGuard::controlWord();
 #endif
     const double gain = std::pow(10.0, getParam(kLevel)->value() / 20.0);
     inputPeak = 0.0;

@@ -2,11 +2,8 @@
 
 #include <array>
 
+#include "platform/iplug/DenormalGuard.h"
 #include "platform/vst3plug/IPlugVST3.h"
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace Orvo::Testing
 {
@@ -80,7 +77,7 @@ public:
     int blockCount = 0;
     const double* lastInput = nullptr;
     double* lastOutput = nullptr;
-    unsigned csrInBlock = 0;
+    unsigned long long csrInBlock = 0; // the floating-point control word during the block
     double inputPeak = 0.0; // of the last block
     double memory = 0.0; // the last output sample
     bool takesFloats = false;
