@@ -3,7 +3,6 @@
 #include "filters/core/BlockMath.h"
 #include "filters/core/TypedBaseFilter.h"
 #include "filters/dynamic/GainFilterWorker.h"
-#include "base/sync/AddressWait.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,9 +20,10 @@ namespace Orvo {
 // from a half-built table and the setter never waits.
 //
 // The rebuilds of all gain computers of the module run on one small shared pool (GainFilterWorker),
-// which starts a rebuild once the curve settings have been left alone for a short while: while
-// a curve setting is automated the table is not rebuilt over and over, the curve is computed
-// directly, and the table takes over shortly after the last change.
+// at background priority, which starts a rebuild once the curve settings have been left alone
+// for a short while: while a curve setting is automated the table is not rebuilt over and over,
+// the curve is computed directly, and the table takes over shortly after the last change. A
+// thread that waits for a table (waitForTable, the offline hand-over) builds it itself.
 //
 // A concrete class must call stopTableWorker() first thing in its destructor, because the worker
 // calls computeGain through the object's vtable pointer, which every destructor rewrites. The
@@ -53,8 +53,10 @@ public:
 
     // Ready (false) or Rebuilding / Restart pending (true). any thread.
     bool isRebuilding() const;
-    // Blocks until the table matches the current settings (state Ready); the worker starts the
-    // rebuild at once for a waiter. For offline renders and tests: never on a real-time thread.
+    // Returns once the table matches the current settings (state Ready), having built it on the
+    // calling thread if it did not: the pool's threads run at background priority and may not
+    // get a core while others keep them busy. A pass the pool is running gives way first. For
+    // offline renders and tests: never on a real-time thread.
     void waitForTable();
 
     // Offline renders, before each block, by the owner: decides from the history of curve
@@ -64,7 +66,10 @@ public:
     // the first one) waits for the table at once, so a render whose settings are all given
     // before its first block uses the table throughout; changes that follow each other closer
     // than that run on the direct curve until the settings have stood still for
-    // kOfflineHandoverSamples, and then the table is waited for. Never on a real-time thread.
+    // kOfflineHandoverSamples, and then the table is waited for. Every table an offline render
+    // uses is built by waitForTable on the owner's thread, so from the first call on the pool
+    // leaves this gain computer alone, until a block comes without this call before it (the
+    // owner processes in real time again). Never on a real-time thread.
     void settleDeterministically();
 
 protected:
@@ -72,8 +77,7 @@ protected:
 
     // Fills gainTable with computeGain(i / tableResolution) on the calling thread, starting
     // over whenever a request arrives, and publishes Ready after the last entry. For a concrete
-    // class's constructor, before any request reaches the pool: the pool's pass, on the
-    // calling thread.
+    // class's constructor, before any request reaches the pool.
     void rebuildTable();
 
 public:
@@ -100,6 +104,7 @@ protected:
     static constexpr std::uint32_t kRestartRequested = 2;
     static constexpr std::uint32_t kStopWorker = 4;
     static constexpr std::uint32_t kUrgent = GainFilterWorker::kUrgent;
+    static constexpr std::uint32_t kHeld = GainFilterWorker::kHeld;
 
     std::atomic<double> inverseThreshold{1.0};
     std::atomic<double> ratio{1.0};
@@ -112,10 +117,14 @@ protected:
     std::atomic<std::uint32_t> requests{0};
 
 private:
-    // One pass of the worker; abandoned (the table stays unpublished) when a request or the
-    // stop arrives.
-    void rebuildPass();
-    static void runPass(void* self) { static_cast<GainFilter*>(self)->rebuildPass(); }
+    // One pass; abandoned (the table stays unpublished) when a request, the stop or one of the
+    // flags in giveWayTo arrives.
+    void rebuildPass(std::uint32_t giveWayTo);
+    // The pool's pass, which gives way to an owner that builds the table itself.
+    static void runPass(void* self)
+    {
+        static_cast<GainFilter*>(self)->rebuildPass(kUrgent | kHeld);
+    }
 
     GainFilterWorker::Client workerClient;
     bool attached = false;
@@ -127,6 +136,7 @@ private:
     std::uint32_t settledRequests = 0;    // requests seen by the last settleDeterministically
     bool settledTableCurrent = false;
     std::int64_t samplesSinceChange = kOfflineHandoverSamples;
+    bool held = false; // kHeld is set: the owner renders offline
 };
 
 namespace GainFilterDetail {
@@ -216,25 +226,38 @@ bool GainFilter<SampleType>::isRebuilding() const
 template <typename SampleType>
 void GainFilter<SampleType>::waitForTable()
 {
-    std::uint32_t state = rebuildState.load(std::memory_order_acquire);
-    if ((state & kRebuilding) == 0 || (state & kStopWorker) != 0)
+    const auto wanted = [this]
+    {
+        const std::uint32_t state = rebuildState.load(std::memory_order_acquire);
+        return (state & kRebuilding) != 0 && (state & kStopWorker) == 0;
+    };
+    if (!wanted())
     {
         return;
     }
-    // A waiter does not let the worker wait for quiet settings.
-    rebuildState.fetch_or(kUrgent, std::memory_order_relaxed);
-    GainFilterWorker::instance().wake();
-    state = rebuildState.load(std::memory_order_acquire);
-    while ((state & kRebuilding) != 0 && (state & kStopWorker) == 0)
+    // Waiting for the pool would make this thread depend on threads that only run on idle
+    // time. kUrgent keeps the pool off, and a pass of the pool that runs gives way at its next
+    // entry; after the claim no pass but this thread's touches the table.
+    rebuildState.fetch_or(kUrgent, std::memory_order_acq_rel);
+    const GainFilterWorker::Claim claim(GainFilterWorker::instance(), workerClient);
+    // A pool pass that finished before it saw kUrgent has published the table (and cleared
+    // kUrgent): then nothing is left to do. A pass overtaken by a request starts over.
+    while (wanted())
     {
-        orvo::sync::waitWhileEqual(rebuildState, state);
-        state = rebuildState.load(std::memory_order_acquire);
+        rebuildPass(0);
     }
 }
 
 template <typename SampleType>
 void GainFilter<SampleType>::settleDeterministically()
 {
+    if (!held)
+    {
+        // Offline from here on: the tables are built below, on this thread, and a pass of the
+        // pool that runs now gives way at its next entry.
+        held = true;
+        rebuildState.fetch_or(kHeld, std::memory_order_acq_rel);
+    }
     const std::uint32_t current = requests.load(std::memory_order_relaxed);
     if (current != settledRequests)
     {
@@ -279,6 +302,16 @@ void GainFilter<SampleType>::computeBlock(std::int64_t size)
         nextBlockRequests == requests.load(std::memory_order_relaxed))
     {
         direct = true;
+    }
+    if (nextBlockPath == Path::Undecided && held) [[unlikely]]
+    {
+        // A block without settleDeterministically: real time again, and a rebuild left pending
+        // offline goes to the pool. One atomic operation and a wake: audio-thread safe.
+        held = false;
+        if ((rebuildState.fetch_and(~kHeld, std::memory_order_acq_rel) & kRebuilding) != 0)
+        {
+            GainFilterWorker::instance().wake();
+        }
     }
     nextBlockPath = Path::Undecided;
     samplesSinceChange = size < kOfflineHandoverSamples - samplesSinceChange
@@ -331,23 +364,23 @@ void GainFilter<SampleType>::rebuildTable()
     // the filter stops.
     do
     {
-        rebuildPass();
+        rebuildPass(0);
     } while ((rebuildState.load(std::memory_order_acquire) & (kStopWorker | kRestartRequested)) ==
              kRestartRequested);
 }
 
-template <typename SampleType>
-void GainFilter<SampleType>::rebuildPass()
+template <typename SampleType> void GainFilter<SampleType>::rebuildPass(std::uint32_t giveWayTo)
 {
     // Takes the pending restart: the settings stored before it are visible from here on.
     rebuildState.fetch_and(~kRestartRequested, std::memory_order_acq_rel);
     const double resolution = static_cast<double>(tableResolution);
+    const std::uint32_t endPass = kStopWorker | kRestartRequested | giveWayTo;
     for (std::uint64_t i = 0; i < tableSize; ++i)
     {
-        if ((rebuildState.load(std::memory_order_acquire) & (kStopWorker | kRestartRequested)) !=
-            0)
+        if ((rebuildState.load(std::memory_order_acquire) & endPass) != 0)
         {
-            // Overtaken: the worker comes back once the settings are quiet again.
+            // Overtaken: the worker comes back once the settings are quiet again (or the owner
+            // builds the table itself).
             return;
         }
         gainTable[static_cast<std::size_t>(i)] =
@@ -355,7 +388,9 @@ void GainFilter<SampleType>::rebuildPass()
     }
     // The last step, atomic with respect to requestTableRebuild: a request that slipped in
     // after the last look makes the compare-and-swap fail and leaves the rebuild pending;
-    // otherwise Ready is published (release) together with every entry written.
+    // otherwise Ready is published (release) together with every entry written. A complete
+    // table is published even if kUrgent or kHeld came after the last look: the owner then
+    // finds it ready.
     std::uint32_t state = rebuildState.load(std::memory_order_relaxed);
     while ((state & (kStopWorker | kRestartRequested)) == 0)
     {
@@ -363,7 +398,6 @@ void GainFilter<SampleType>::rebuildPass()
                                                std::memory_order_release,
                                                std::memory_order_relaxed))
         {
-            orvo::sync::wakeAll(rebuildState); // wakes waitForTable
             return;
         }
     }
@@ -397,7 +431,6 @@ void GainFilter<SampleType>::stopTableWorker()
         return;
     }
     rebuildState.fetch_or(kStopWorker, std::memory_order_acq_rel);
-    orvo::sync::wakeAll(rebuildState);
     GainFilterWorker::instance().detach(workerClient);
     attached = false;
 }

@@ -1,6 +1,7 @@
 #include "filters/dynamic/GainFilterWorker.h"
 
 #include "base/sync/AddressWait.h"
+#include "base/thread/ThreadPriority.h"
 
 #include <algorithm>
 
@@ -107,16 +108,33 @@ void GainFilterWorker::wake() noexcept
     orvo::sync::wakeAll(wakeWord);
 }
 
+GainFilterWorker::Claim::Claim(GainFilterWorker& worker, Client& client)
+    : worker(worker), client(client)
+{
+    std::unique_lock<std::mutex> lock(worker.mutex);
+    // From here on pick() sees the client's kUrgent or kHeld and leaves it alone.
+    worker.passEnded.wait(lock, [&] { return !client.busy; });
+    client.busy = true;
+}
+
+GainFilterWorker::Claim::~Claim()
+{
+    {
+        std::lock_guard<std::mutex> lock(worker.mutex);
+        client.busy = false;
+    }
+    worker.passEnded.notify_all();
+}
+
 GainFilterWorker::Client* GainFilterWorker::pick(std::chrono::steady_clock::time_point now,
                                                  bool& waiting)
 {
     Client* chosen = nullptr;
-    bool chosenUrgent = false;
     waiting = false;
     for (Client* c = first; c != nullptr; c = c->next)
     {
         const std::uint32_t flags = c->flags->load(std::memory_order_acquire);
-        if ((flags & kPending) == 0 || c->busy)
+        if ((flags & kPending) == 0 || (flags & (kUrgent | kHeld)) != 0 || c->busy)
         {
             continue;
         }
@@ -126,17 +144,14 @@ GainFilterWorker::Client* GainFilterWorker::pick(std::chrono::steady_clock::time
             c->seenCount = count;
             c->changedAt = now;
         }
-        const bool urgent = (flags & kUrgent) != 0;
-        if (!urgent && now - c->changedAt < kQuietPeriod)
+        if (now - c->changedAt < kQuietPeriod)
         {
             waiting = true;
             continue;
         }
-        if (chosen == nullptr || (urgent && !chosenUrgent) ||
-            (urgent == chosenUrgent && c->changedAt < chosen->changedAt))
+        if (chosen == nullptr || c->changedAt < chosen->changedAt)
         {
             chosen = c;
-            chosenUrgent = urgent;
         }
     }
     return chosen;
@@ -144,6 +159,9 @@ GainFilterWorker::Client* GainFilterWorker::pick(std::chrono::steady_clock::time
 
 void GainFilterWorker::run()
 {
+    // Before the first pass. Refused (a system that allows no change), the thread goes on at
+    // the priority it was started with.
+    orvo::thread::lowerToBackground();
     bool polling = false; // this thread holds the poller's role
     for (;;)
     {

@@ -1,11 +1,15 @@
-// The rebuild pool's threads in interleavings forced step by step through its schedule points.
+// The rebuild pool's threads in interleavings forced step by step through its schedule points,
+// their priority, and the owners that build their tables themselves rather than wait for them.
 // Run under ThreadSanitizer by the tsan preset (label "concurrency").
 
 #include "filters/dynamic/GainFilterWorker.h"
+#include "base/thread/ThreadPriority.h"
+#include "tests/filters/support/FilterRunner.h"
 #include "tests/filters/support/GainProbes.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,9 +24,10 @@ namespace {
 using Point = GainFilterWorker::SchedulePoint;
 using Clock = std::chrono::steady_clock;
 
-// Longer than any step of the script takes, even under ThreadSanitizer on a loaded machine: a
-// step that has not happened by then never will.
-constexpr auto kPatience = std::chrono::seconds(5);
+// Longer than any step of the script takes, even under ThreadSanitizer on a loaded machine,
+// where the pool's threads, at background priority, get a core only now and then: a step that
+// has not happened by then never will.
+constexpr auto kPatience = std::chrono::seconds(30);
 
 // The interleaving of the lost wake-up, for a pool of two threads A and B and one gain computer
 // C, in stages the test moves through one after the other:
@@ -109,7 +114,7 @@ private:
     GainFilterWorker::Schedule schedule;
 };
 
-bool becomesReady(const LinearGainFilter& filter)
+bool becomesReady(const GainFilter<double>& filter)
 {
     const auto end = Clock::now() + kPatience;
     while (filter.isRebuilding() && Clock::now() < end)
@@ -173,6 +178,184 @@ TEST(GainFilterWorker, ARequestThatOvertakesAPassWhileAnotherThreadGivesUpPollin
             ASSERT_EQ(c.table()[i], 3.0 * static_cast<double>(i) + 1.0) << "entry " << i;
         }
     }
+}
+
+// A gain computer that counts the entries the pool computes, and those of them computed on a
+// thread that does not run at background priority.
+class PriorityProbe : public GainFilter<double>
+{
+public:
+    PriorityProbe() : GainFilter<double>(1, 64, 1) {}
+    ~PriorityProbe() override { stopTableWorker(); }
+
+    double computeGain(double x) const override
+    {
+        if (std::this_thread::get_id() != owner)
+        {
+            poolEntries.fetch_add(1, std::memory_order_relaxed);
+            if (!orvo::thread::runsInBackground())
+            {
+                normalEntries.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+        return ratio.load(std::memory_order_relaxed) * x + 1.0;
+    }
+
+    const std::thread::id owner = std::this_thread::get_id();
+    mutable std::atomic<int> poolEntries{0};
+    mutable std::atomic<int> normalEntries{0};
+};
+
+TEST(GainFilterWorker, ThePoolRebuildsAtBackgroundPriority)
+{
+    PriorityProbe probe;
+    probe.setRatio(2.0);
+    ASSERT_TRUE(becomesReady(probe));
+    EXPECT_GT(probe.poolEntries.load(), 0) << "the table was not built on the pool";
+    EXPECT_EQ(probe.normalEntries.load(), 0) << "entries computed at normal priority";
+}
+
+// Holds every thread of the pool at the first schedule point it reaches, until released: a
+// pool that gets no core.
+class HeldPool
+{
+public:
+    static void reached(void* context, Point) { static_cast<HeldPool*>(context)->hold(); }
+
+    bool awaitHeld(unsigned count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kPatience, [&] { return held >= count; });
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    void hold()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++held;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    unsigned held = 0;
+    bool released = false;
+};
+
+TEST(GainFilterWorker, AWaiterBuildsItsTableItselfWhileThePoolGetsNoCore)
+{
+    HeldPool held;
+    const ScheduledPool pool({2, &HeldPool::reached, &held});
+    ASSERT_TRUE(pool.set) << "a gain computer of another test is still alive";
+    constexpr std::uint64_t kEntries = 64;
+    auto filter = std::make_unique<LinearGainFilter>(1, kEntries, 1);
+    struct ReleaseAll
+    {
+        HeldPool& held;
+        ~ReleaseAll() { held.release(); }
+    } releaseAll{held};
+    ASSERT_TRUE(held.awaitHeld(2));
+
+    filter->setRatio(3.0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread waiter(
+        [&]
+        {
+            filter->waitForTable();
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+            }
+            changed.notify_all();
+        });
+    bool built = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        built = changed.wait_for(lock, kPatience, [&] { return done; });
+    }
+    held.release();
+    waiter.join();
+    EXPECT_TRUE(built) << "waitForTable waited for a pool that did not run";
+    ASSERT_FALSE(filter->isRebuilding());
+    for (std::uint64_t i = 0; i < kEntries; ++i)
+    {
+        ASSERT_EQ(filter->table()[i], 3.0 * static_cast<double>(i) + 1.0) << "entry " << i;
+    }
+}
+
+TEST(GainFilterWorker, APassOfThePoolGivesWayToAWaiterAtItsNextEntry)
+{
+    constexpr std::uint64_t kEntries = 64;
+    LinearGainFilter c(1, kEntries, 1);
+    // The pool takes the pass once the quiet period is over and is held at its first entry.
+    c.gate.close();
+    c.setRatio(2.0);
+    {
+        const auto end = Clock::now() + kPatience;
+        while (c.gate.evaluations() == 0 && Clock::now() < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GT(c.gate.evaluations(), 0u) << "the pool never took the pass";
+    }
+    // The pool's pass goes on once this thread waits for the table.
+    std::thread opener(
+        [&]
+        {
+            const auto end = Clock::now() + kPatience;
+            while (!c.waiterBuilds() && Clock::now() < end)
+            {
+                std::this_thread::yield();
+            }
+            c.gate.open();
+        });
+    // The gate's own thread: its entries pass the gate and are not counted.
+    c.waitForTable();
+    opener.join();
+    EXPECT_FALSE(c.isRebuilding());
+    EXPECT_EQ(c.gate.evaluations(), 1u) << "the pool's pass went on after the waiter came";
+    for (std::uint64_t i = 0; i < kEntries; ++i)
+    {
+        ASSERT_EQ(c.table()[i], 2.0 * static_cast<double>(i) + 1.0) << "entry " << i;
+    }
+}
+
+TEST(GainFilterWorker, OfflineThePoolLeavesTheTablesToTheOwnerUntilABlockInRealTime)
+{
+    LinearGainFilter c(1, 64, 1);
+    const auto block = [&] { runFilter(c, 1, 1, {{0.5}}, {1}); };
+    const auto offlineBlock = [&]
+    {
+        c.settleDeterministically();
+        block();
+    };
+    offlineBlock();
+    c.setRatio(2.0);
+    offlineBlock(); // the first change: its table is built at once, by this thread
+    EXPECT_FALSE(c.isRebuilding());
+    c.gate.close();
+    c.setRatio(3.0);
+    offlineBlock(); // a change one sample after the last: the direct curve for now
+    ASSERT_TRUE(c.isRebuilding());
+    std::this_thread::sleep_for(GainFilterWorker::kQuietPeriod * 3);
+    EXPECT_EQ(c.gate.evaluations(), 0u) << "the pool rebuilt a table of an offline render";
+    c.gate.open();
+
+    block(); // real time again: the pool takes the rebuild left pending
+    EXPECT_TRUE(becomesReady(c));
+    EXPECT_GT(c.gate.evaluations(), 0u) << "not built by the pool";
+    EXPECT_EQ(c.table()[63], 3.0 * 63.0 + 1.0);
 }
 
 } // namespace

@@ -36,6 +36,11 @@ public:
     {
         return (rebuildState.load(std::memory_order_acquire) & kRestartRequested) != 0;
     }
+    // A thread in waitForTable builds the table itself.
+    bool waiterBuilds() const
+    {
+        return (rebuildState.load(std::memory_order_acquire) & kUrgent) != 0;
+    }
     // Only once the state is Ready.
     const std::vector<double>& table() const { return gainTable; }
 
