@@ -199,11 +199,13 @@ TEST_P(EndToEndTest, ConstantInputSettlesInRealTimeOnceTheTableIsReady)
         runner.buffers.setInput(0, i, 1.7);
     // In real time the table is built beside the audio, and until it is
     // complete the curve is computed directly (a slightly different level).
-    // Keep processing, giving the builder time, until the level is steady.
+    // Keep processing, giving the builder time, until the level is steady. The
+    // builder runs on idle time only: beside other busy tests that can take
+    // seconds.
     const double tolerance = runner.buffers.is64() ? 1e-7 : 2e-7;
     double y = 0.0;
     int steady = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (steady < 20 && std::chrono::steady_clock::now() < deadline)
     {
         ASSERT_EQ(runner.run(512), Vst::kResultOk);
