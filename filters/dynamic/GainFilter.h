@@ -226,8 +226,7 @@ bool GainFilter<SampleType>::isRebuilding() const
 template <typename SampleType>
 void GainFilter<SampleType>::waitForTable()
 {
-    const auto wanted = [this]
-    {
+    const auto wanted = [this] {
         const std::uint32_t state = rebuildState.load(std::memory_order_acquire);
         return (state & kRebuilding) != 0 && (state & kStopWorker) == 0;
     };
@@ -369,7 +368,8 @@ void GainFilter<SampleType>::rebuildTable()
              kRestartRequested);
 }
 
-template <typename SampleType> void GainFilter<SampleType>::rebuildPass(std::uint32_t giveWayTo)
+template <typename SampleType>
+void GainFilter<SampleType>::rebuildPass(std::uint32_t giveWayTo)
 {
     // Takes the pending restart: the settings stored before it are visible from here on.
     rebuildState.fetch_and(~kRestartRequested, std::memory_order_acq_rel);
