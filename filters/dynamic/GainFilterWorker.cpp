@@ -2,6 +2,7 @@
 
 #include "base/sync/AddressWait.h"
 #include "base/thread/ThreadPriority.h"
+#include "base/thread/UsableCores.h"
 
 #include <algorithm>
 
@@ -17,8 +18,11 @@ GainFilterWorker& GainFilterWorker::instance()
 
 unsigned GainFilterWorker::poolSize()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores / 4, 1u, 4u);
+    // Counted from the cores the pool's threads may run on, not the machine's: a pool that keeps
+    // every core the host has busy, even at background priority, delays the host's threads
+    // where they wake one another (64 instances in Ardour pinned to two cores, 100 rebuilds/s:
+    // DSP load 44 % with three threads, 28 % with one, 18 % without the changes).
+    return std::clamp(orvo::thread::usableCoreCount() / 4, 1u, 4u);
 }
 
 GainFilterWorker::~GainFilterWorker()

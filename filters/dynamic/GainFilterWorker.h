@@ -11,7 +11,8 @@
 namespace Orvo {
 
 // The table rebuilds of every gain computer of the module, on a small pool of threads shared by
-// all of them (a quarter of the machine's cores, 1 to 4, whatever the number of instances). The
+// all of them (a quarter of the cores the process may run on, 1 to 4, whatever the number of
+// instances: poolSize). The
 // pool starts with the first gain computer and is joined when the last one goes, so the module
 // never leaves a thread running once its instances are gone. Each gain computer is rebuilt by
 // one thread at a time.
@@ -63,7 +64,7 @@ public:
     // The module's worker.
     static GainFilterWorker& instance();
 
-    // Threads of the pool on this machine.
+    // Threads of the pool, for a pool the calling thread starts.
     static unsigned poolSize();
 
     // main thread: registers a gain computer, starting the pool if it is the first.

@@ -18,6 +18,10 @@
 #include <optional>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace Orvo::FilterTest {
 namespace {
 
@@ -180,6 +184,22 @@ TEST(GainFilterWorker, ARequestThatOvertakesAPassWhileAnotherThreadGivesUpPollin
     }
 }
 
+#ifdef __linux__
+// On a machine of 8 cores or more the pool would have more than one thread.
+TEST(GainFilterWorker, APoolStartedFromAThreadPinnedToOneCoreHasOneThread)
+{
+    unsigned size = 0;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        size = GainFilterWorker::poolSize();
+    }).join();
+    EXPECT_EQ(size, 1u);
+}
+#endif
+
 // A gain computer that counts the entries the pool computes, and those of them computed on a
 // thread that does not run at background priority.
 class PriorityProbe : public GainFilter<double>
@@ -269,16 +289,14 @@ TEST(GainFilterWorker, AWaiterBuildsItsTableItselfWhileThePoolGetsNoCore)
     std::mutex mutex;
     std::condition_variable changed;
     bool done = false;
-    std::thread waiter(
-        [&]
+    std::thread waiter([&] {
+        filter->waitForTable();
         {
-            filter->waitForTable();
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                done = true;
-            }
-            changed.notify_all();
-        });
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+    });
     bool built = false;
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -310,16 +328,14 @@ TEST(GainFilterWorker, APassOfThePoolGivesWayToAWaiterAtItsNextEntry)
         ASSERT_GT(c.gate.evaluations(), 0u) << "the pool never took the pass";
     }
     // The pool's pass goes on once this thread waits for the table.
-    std::thread opener(
-        [&]
+    std::thread opener([&] {
+        const auto end = Clock::now() + kPatience;
+        while (!c.waiterBuilds() && Clock::now() < end)
         {
-            const auto end = Clock::now() + kPatience;
-            while (!c.waiterBuilds() && Clock::now() < end)
-            {
-                std::this_thread::yield();
-            }
-            c.gate.open();
-        });
+            std::this_thread::yield();
+        }
+        c.gate.open();
+    });
     // The gate's own thread: its entries pass the gate and are not counted.
     c.waitForTable();
     opener.join();
@@ -335,8 +351,7 @@ TEST(GainFilterWorker, OfflineThePoolLeavesTheTablesToTheOwnerUntilABlockInRealT
 {
     LinearGainFilter c(1, 64, 1);
     const auto block = [&] { runFilter(c, 1, 1, {{0.5}}, {1}); };
-    const auto offlineBlock = [&]
-    {
+    const auto offlineBlock = [&] {
         c.settleDeterministically();
         block();
     };
