@@ -72,6 +72,7 @@ bool IPlugCLAP::activate(double sampleRate, std::uint32_t minFrames, std::uint32
     if (setUp(sampleRate, maxFrames) != SetUpResult::Done)
         return false;
     active_ = true;
+    settleOnActivation();
     return true;
 }
 

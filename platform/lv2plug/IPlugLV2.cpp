@@ -95,7 +95,7 @@ void IPlugLV2::activate()
         applyPorts();
     }
     // Outside the lock: nobody waits while holding it.
-    waitForSettledState();
+    settleOnActivation();
 }
 
 void IPlugLV2::deactivate()

@@ -74,6 +74,11 @@ public:
     // The host stopped processing (deactivated, or stopped its blocks): nothing published
     // before stands any more. any thread but the audio thread during a block
     void processingStopped() { gainReduction_.clear(); }
+    // The host activated the instance (LV2 activate, VST3 setActive, CLAP activate): the
+    // background work a change left pending is finished here (waitForSettledState), so the
+    // first blocks are the same however soon it would have been done beside them, on a busy
+    // machine too. main thread, the plugin lock not held
+    void settleOnActivation() { waitForSettledState(); }
 
     // ===== offline ===============================================================
     // The host renders offline (VST3 process mode, CLAP render mode, LV2 freeWheeling port).

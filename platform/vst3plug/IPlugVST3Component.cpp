@@ -305,6 +305,8 @@ tresult IPlugVST3::setActive(TBool state)
         if (state == 0)
             processingStopped();
         onActivate(state != 0);
+        if (state != 0)
+            settleOnActivation();
         return kResultOk;
     });
 }

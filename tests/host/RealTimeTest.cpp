@@ -218,6 +218,28 @@ TEST_P(EndToEndTest, ConstantInputSettlesInRealTimeOnceTheTableIsReady)
     expectRealTimeSafe(runner);
 }
 
+// A fresh instance has the rebuild of its start values (preset 0) pending. Set up and activated
+// at once, its first real-time blocks take the table already, as an offline render's do: the
+// activation builds it, rather than leave the direct curve in place for as long as the
+// background rebuild, which runs on idle time only, takes.
+TEST_P(EndToEndTest, RealTimeBlocksRightAfterActivationTakeTheTableAsOfflineOnesDo)
+{
+    std::vector<double> input(2048);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = 1.7 * std::sin(0.05 * static_cast<double>(i));
+    std::vector<std::vector<double>> outputs;
+    for (Vst::int32 mode : {Vst::kOffline, Vst::kRealtime})
+    {
+        auto instance = makeInstance();
+        BlockRunner runner(*instance, GetParam(), 512, mode);
+        runner.start(512);
+        outputs.push_back(runner.render(input, {512}));
+        runner.stop();
+        expectRealTimeSafe(runner);
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSampleSizes, EndToEndTest,
                          ::testing::Values(Vst::kSample32, Vst::kSample64), sizeName);
 

@@ -513,6 +513,23 @@ TEST(ClapOfflineAutomation, EqualsTheVst3OfflineRenderBitForBit)
     EXPECT_EQ(firstDifference, input.size()) << "first differing sample";
 }
 
+// A fresh instance has the rebuild of its start values (preset 0) pending: activated for real
+// time, its first blocks take the table already, as an offline render's do, since the
+// activation builds it.
+TEST(ClapActivation, RealTimeBlocksRightAfterActivationTakeTheTableAsOfflineOnesDo)
+{
+    const std::vector<double> input = formatTestSignal(2048);
+    std::vector<std::vector<double>> outputs;
+    for (bool offline : {true, false})
+    {
+        TestHost host;
+        ClapInstance clap(sharedModule(), host, kPluginId);
+        ASSERT_TRUE(clap.activate(44100.0, 512, true, offline));
+        outputs.push_back(clap.render(input, {512}, InputEvents()));
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+}
+
 // ---- buffers a host may hand over ---------------------------------------------
 
 TEST_F(ClapFixture, InPlaceBuffersRenderAsSeparateOnes)
